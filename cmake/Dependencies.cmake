@@ -1,0 +1,7 @@
+# Libraries found here are the ones the code links today; the rest of the stack
+# (FFmpeg, SDL2, ...) joins as the subsystems that use it land.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(OpenSSL REQUIRED)
+pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Test)
