@@ -1,0 +1,1 @@
+# Decoding sources (file decoder through FFmpeg, tags).

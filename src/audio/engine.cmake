@@ -1,0 +1,1 @@
+# Engine sources (handles, channels, output devices, mixer, tempo, DSP/FX, syncs).

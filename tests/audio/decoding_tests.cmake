@@ -1,0 +1,1 @@
+# Decoding tests and their fixtures.
