@@ -5,36 +5,52 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
-#include <cstdio>
+#include <future>
 #include <iostream>
+#include <memory>
+#include <mutex>
 
+#include "app/application.h"
 #include "app/command_line.h"
 #include "app/log.h"
 #include "app/main_window.h"
+#include "app/qt_timer_port.h"
+#include "app/qt_ui_port.h"
 #include "app/text_table.h"
-#include "app/translate_widgets.h"
+#include "platform/desktop.h"
 #include "platform/paths.h"
+#include "platform/single_instance.h"
+#include "playlist/playlist.h"
+#include "speech/screen_reader.h"
+#include "speech/speech_dispatcher_output.h"
+#include "speech/speech_output.h"
 #include "store/settings_file.h"
 
 namespace {
 
-int g_signal_pipe[2] = {-1, -1};
+using lumen::platform::HandOverRecord;
+
+// The hand-over message of the switchboard (as WM_COPYDATA).
+constexpr int kCopyDataMessage = 0x004A;
+
+int g_signal_socket[2] = {-1, -1};
 
 // SIGINT and SIGTERM end the program through the normal exit sequence: the handler only wakes
-// the event loop, which quits.
+// the event loop, which closes the main window.
 void OnTerminationSignal(int) {
     char byte = 1;
-    [[maybe_unused]] ssize_t n = write(g_signal_pipe[1], &byte, 1);
+    [[maybe_unused]] ssize_t n = write(g_signal_socket[1], &byte, 1);
 }
 
-void InstallTerminationHandlers(QApplication& app) {
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signal_pipe) != 0) return;
-    auto* notifier = new QSocketNotifier(g_signal_pipe[0], QSocketNotifier::Read, &app);
-    QObject::connect(notifier, &QSocketNotifier::activated, &app, [&app] {
+void InstallTerminationHandlers(QApplication& app, lumen::MainWindow& window) {
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signal_socket) != 0) return;
+    auto* notifier = new QSocketNotifier(g_signal_socket[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] {
         char byte;
-        [[maybe_unused]] ssize_t n = read(g_signal_pipe[0], &byte, 1);
-        app.quit();
+        [[maybe_unused]] ssize_t n = read(g_signal_socket[0], &byte, 1);
+        window.close();
     });
     struct sigaction action {};
     action.sa_handler = OnTerminationSignal;
@@ -44,9 +60,59 @@ void InstallTerminationHandlers(QApplication& app) {
     sigaction(SIGTERM, &action, nullptr);
 }
 
+// Hand-over records arrive on the listener's thread, possibly before the main window exists;
+// they wait here until the switchboard can take them.
+class HandOverInbox {
+public:
+    void Deliver(const HandOverRecord& record) {
+        std::shared_ptr<std::promise<void>> taken;
+        {
+            std::lock_guard guard(lock_);
+            if (!switchboard_) {
+                early_.push_back(record);
+                return;
+            }
+            taken = std::make_shared<std::promise<void>>();
+            switchboard_->PostMessage(kCopyDataMessage, 0, 0, Payload{record, taken});
+        }
+        // Acknowledge once the main thread has taken the file (bounded, never a deadlock).
+        taken->get_future().wait_for(std::chrono::seconds(5));
+    }
+
+    void Connect(lumen::Switchboard* switchboard) {
+        std::lock_guard guard(lock_);
+        switchboard_ = switchboard;
+        for (const HandOverRecord& record : early_)
+            switchboard_->PostMessage(kCopyDataMessage, 0, 0, Payload{record, nullptr});
+        early_.clear();
+    }
+
+    void Disconnect() {
+        std::lock_guard guard(lock_);
+        switchboard_ = nullptr;
+    }
+
+    struct Payload {
+        HandOverRecord record;
+        std::shared_ptr<std::promise<void>> taken;
+    };
+
+private:
+    std::mutex lock_;
+    lumen::Switchboard* switchboard_ = nullptr;
+    std::vector<HandOverRecord> early_;
+};
+
+uint32_t TickCount() {
+    using namespace std::chrono;
+    return static_cast<uint32_t>(
+        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    namespace fs = std::filesystem;
     lumen::CommandLine command_line = lumen::ParseCommandLine(argc, argv);
     if (command_line.show_help) {
         std::cout << lumen::UsageText();
@@ -58,27 +124,83 @@ int main(int argc, char** argv) {
     }
 
     lumen::StartLog();
-    const std::filesystem::path exe_folder = lumen::platform::ExecutableFolder();
+    const fs::path exe_folder = lumen::platform::ExecutableFolder();
     lumen::store::SetSettingsLocation(lumen::store::ResolveSettingsLocation(exe_folder));
     const auto& location = lumen::store::CurrentSettingsLocation();
+    const bool allow_multiple = lumen::store::ReadAllowMultipleInstances(location.settings_file);
+    const bool launch_with_files = !command_line.paths.empty();
+
+    // One instance per user: a later launch hands its files over and leaves.
+    auto inbox = std::make_shared<HandOverInbox>();
+    const fs::path socket_path = lumen::platform::SingleInstanceSocketPath();
+    auto server = lumen::platform::SingleInstanceServer::Listen(
+        socket_path, [inbox](const HandOverRecord& record) { inbox->Deliver(record); });
+    if (!server && lumen::platform::InstanceIsRunning(socket_path) &&
+        (!allow_multiple || launch_with_files)) {
+        if (launch_with_files) {
+            auto result =
+                lumen::platform::HandOverToRunningInstance(socket_path, command_line.paths);
+            if (result != lumen::platform::HandOverResult::kDelivered)
+                lumen::LogFormat("INIT", "Handing files to the running instance failed (%d)",
+                                 static_cast<int>(result));
+        }
+        lumen::StopLog();
+        return 0;
+    }
 
     lumen::text::BuildTextTables();
     lumen::store::Settings& settings = lumen::store::AppSettings();
     lumen::store::LoadSettings(location.settings_file, exe_folder, settings);
 
+    for (const std::string& path : command_line.paths) lumen::playlist::AppendToPlaylist(path);
+
     QApplication app(argc, argv);
     QApplication::setApplicationName("Lumenplayer");
-    InstallTerminationHandlers(app);
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    lumen::speech::MultiSpeechOutput speech_output;
+    speech_output.Add(std::make_unique<lumen::speech::SpeechDispatcherOutput>(
+        [] { return lumen::speech::ScreenReaderRunning(); }));
+    if (command_line.echo_speech)
+        speech_output.Add(std::make_unique<lumen::speech::EchoSpeechOutput>());
 
     lumen::MainWindow window;
+    lumen::QtUiPort ui(&window);
+    lumen::Application* application_pointer = nullptr;
+    lumen::QtTimerPort timers([&application_pointer](int id) {
+        if (application_pointer != nullptr) application_pointer->switchboard().Timer(id);
+    });
+    lumen::ApplicationPorts ports;
+    ports.timers = &timers;
+    ports.window = &window;
+    ports.ui = &ui;
+    ports.speech_output = &speech_output;
+    ports.quit = [](int code) { QApplication::exit(code); };
+    ports.now_ms = TickCount;
+    ports.open_document = [](const std::string& path) {
+        return lumen::platform::OpenWithDesktop(path);
+    };
+    lumen::Application application(std::move(ports), settings, location.settings_file, exe_folder);
+    application_pointer = &application;
+    application.switchboard().OnMessage(kCopyDataMessage, [&application](lumen::PostedMessage& m) {
+        auto* payload = std::any_cast<HandOverInbox::Payload>(&m.payload);
+        if (payload == nullptr) return;
+        application.hand_over().Receive(payload->record.kind, payload->record.path);
+        if (payload->taken) payload->taken->set_value();
+    });
+
+    window.Attach(&application);
+    InstallTerminationHandlers(app, window);
     lumen::store::LoadEffectSettings(location.settings_file, settings);
-    lumen::text::TranslateMenu(window.menuBar());
+    application.InitialiseWindow();
+    window.TranslateMenus();
     window.show();
+    inbox->Connect(&application.switchboard());
 
     int exit_code = app.exec();
 
-    // Exit sequence.
-    lumen::store::SaveSettings(location.settings_file, settings);
-    lumen::StopLog();
+    inbox->Disconnect();
+    application.switchboard().RunExitSequence();  // no-op when the window already ran it
+    server.reset();
     return exit_code;
 }

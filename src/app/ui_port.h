@@ -1,0 +1,45 @@
+// How logic reaches the user: message boxes, questions, file and folder choosers, and the main
+// window's own operations. The Qt front end implements these; tests record them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace lumen {
+
+enum class MessageIcon { kInformation, kWarning, kError };
+
+class UiPort {
+public:
+    virtual ~UiPort() = default;
+    // A message box owned by the program's active window (else the main window). `title` and
+    // `text` are already in the interface language.
+    virtual void ShowMessage(const std::string& title, const std::string& text,
+                             MessageIcon icon) = 0;
+    // A Yes/No question; true for Yes.
+    virtual bool AskYesNo(const std::string& title, const std::string& text) = 0;
+    // Open dialog; empty when cancelled. `filters` are "Name (*.a *.b)" entries.
+    virtual std::vector<std::string> ChooseFilesToOpen(const std::string& title,
+                                                       const std::vector<std::string>& filters,
+                                                       bool multiple) = 0;
+    virtual std::string ChooseFolder(const std::string& title) = 0;
+};
+
+// The main window as the switchboard's handlers see it.
+class ShellWindow {
+public:
+    virtual ~ShellWindow() = default;
+    virtual void HideToTray() = 0;
+    virtual void RestoreFromTray() = 0;
+    virtual bool IsWindowVisible() const = 0;
+    virtual void ShowTrayMenu() = 0;
+    virtual void RemoveTrayIcon() = 0;
+    // Brings the window forward (restoring it from the tray or from minimised).
+    virtual void BringToFront() = 0;
+    virtual void UpdateStatusBar() = 0;
+    virtual void UpdateWindowTitle() = 0;
+    // Ends the program through the exit sequence (closing the main window).
+    virtual void CloseWindow() = 0;
+};
+
+}  // namespace lumen

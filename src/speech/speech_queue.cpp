@@ -1,0 +1,92 @@
+#include "speech/speech_queue.h"
+
+#include <deque>
+#include <mutex>
+#include <utility>
+
+#include "speech/speech_output.h"
+
+namespace lumen::speech {
+
+namespace {
+
+struct Announcement {
+    std::string text;
+    bool interrupt;
+};
+
+struct SpeechQueueState {
+    std::mutex lock;
+    bool enabled = false;
+    std::deque<Announcement> queue;
+    std::function<void()> post_wakeup;
+    SpeechOutput* output = nullptr;
+};
+
+SpeechQueueState& State() {
+    // Never destroyed: late worker threads may still call speak while the process exits.
+    static SpeechQueueState* state = new SpeechQueueState;
+    return *state;
+}
+
+}  // namespace
+
+void InitSpeechQueue(std::function<void()> post_wakeup, SpeechOutput* output) {
+    SpeechQueueState& state = State();
+    std::lock_guard guard(state.lock);
+    state.queue.clear();
+    state.post_wakeup = std::move(post_wakeup);
+    state.output = output;
+    state.enabled = true;
+}
+
+void speak(std::string_view text, bool interrupt) {
+    SpeechQueueState& state = State();
+    std::function<void()> post;
+    {
+        std::lock_guard guard(state.lock);
+        if (!state.enabled || !state.post_wakeup) return;
+        state.queue.push_back(Announcement{std::string(text), interrupt});
+        post = state.post_wakeup;
+    }
+    // Every call posts; the drain copes with an empty queue.
+    post();
+}
+
+void DrainSpeechQueue() {
+    SpeechQueueState& state = State();
+    std::string joined;
+    bool interrupt = false;
+    SpeechOutput* output = nullptr;
+    {
+        std::lock_guard guard(state.lock);
+        if (!state.enabled || state.queue.empty()) return;
+        interrupt = state.queue.front().interrupt;
+        for (const Announcement& announcement : state.queue) {
+            if (!joined.empty()) joined += ", ";
+            joined += announcement.text;
+        }
+        state.queue.clear();
+        output = state.output;
+    }
+    // The output is called outside the lock so a slow screen reader never holds up a worker.
+    if (joined.empty() || output == nullptr) return;
+    if (interrupt) output->Stop();
+    output->Say(joined, interrupt);
+}
+
+void ShutdownSpeechQueue() {
+    SpeechQueueState& state = State();
+    SpeechOutput* output = nullptr;
+    {
+        std::lock_guard guard(state.lock);
+        if (state.enabled) output = state.output;
+        state.enabled = false;
+        state.queue.clear();
+        state.post_wakeup = nullptr;
+        state.output = nullptr;
+    }
+    if (output != nullptr) output->Stop();
+}
+
+}  // namespace lumen::speech

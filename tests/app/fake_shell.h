@@ -1,0 +1,58 @@
+// Test doubles for the main window, its timers and the UI port: they record what they are
+// asked to do.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/timer_port.h"
+#include "app/ui_port.h"
+
+namespace lumen::testing {
+
+class FakeTimers : public TimerPort {
+public:
+    void StartTimer(int id, int interval_ms, bool single_shot) override {
+        active[id] = {interval_ms, single_shot};
+    }
+    void StopTimer(int id) override { active.erase(id); }
+    bool IsTimerActive(int id) const override { return active.count(id) > 0; }
+    struct Timer {
+        int interval_ms;
+        bool single_shot;
+    };
+    std::map<int, Timer> active;
+};
+
+class FakeShell : public ShellWindow {
+public:
+    void HideToTray() override { calls.push_back("HideToTray"), visible = false; }
+    void RestoreFromTray() override { calls.push_back("RestoreFromTray"), visible = true; }
+    bool IsWindowVisible() const override { return visible; }
+    void ShowTrayMenu() override { calls.push_back("ShowTrayMenu"); }
+    void RemoveTrayIcon() override { calls.push_back("RemoveTrayIcon"); }
+    void BringToFront() override { calls.push_back("BringToFront"); }
+    void UpdateStatusBar() override { calls.push_back("UpdateStatusBar"); }
+    void UpdateWindowTitle() override { calls.push_back("UpdateWindowTitle"); }
+    void CloseWindow() override { calls.push_back("CloseWindow"); }
+    std::vector<std::string> calls;
+    bool visible = true;
+};
+
+class FakeUi : public UiPort {
+public:
+    void ShowMessage(const std::string& title, const std::string& text, MessageIcon) override {
+        messages.push_back(title + ": " + text);
+    }
+    bool AskYesNo(const std::string&, const std::string&) override { return answer; }
+    std::vector<std::string> ChooseFilesToOpen(const std::string&, const std::vector<std::string>&,
+                                               bool) override {
+        return {};
+    }
+    std::string ChooseFolder(const std::string&) override { return {}; }
+    std::vector<std::string> messages;
+    bool answer = false;
+};
+
+}  // namespace lumen::testing

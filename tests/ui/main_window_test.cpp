@@ -1,0 +1,163 @@
+#include "app/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMenuBar>
+#include <QTest>
+
+#include "app/application.h"
+#include "app/command_ids.h"
+#include "app/fake_shell.h"
+#include "app/qt_timer_port.h"
+#include "app/text_table.h"
+#include "playlist/playlist.h"
+#include "speech/speech_output.h"
+#include "speech/speech_queue.h"
+#include "store/settings_file.h"
+#include "support/temp_folder.h"
+
+namespace lumen {
+namespace {
+using lumen::testing::FakeUi;
+using lumen::testing::TempFolder;
+
+class NullSpeech : public speech::SpeechOutput {
+public:
+    void Stop() override {}
+    void Say(const std::string&, bool) override {}
+};
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "lumen_ui_tests";
+        static char* argv[] = {name, nullptr};
+        if (QApplication::instance() == nullptr) new QApplication(argc, argv);
+    }
+    void SetUp() override {
+        text::BuildTextTables();
+        text::SetLanguage("en");
+        playlist::ResetPlaylist();
+        store::AppSettings() = store::Settings{};
+    }
+    void TearDown() override {
+        speech::ShutdownSpeechQueue();
+        text::SetLanguage("en");
+    }
+
+    // A window wired to a real Application, the way main() does it.
+    struct Rig {
+        explicit Rig(const TempFolder& folder)
+            : timers([this](int id) { application->switchboard().Timer(id); }) {
+            ApplicationPorts ports;
+            ports.timers = &timers;
+            ports.window = &window;
+            ports.ui = &ui;
+            ports.speech_output = &speech;
+            ports.quit = [this](int code) { quits.push_back(code); };
+            ports.now_ms = [] { return 0u; };
+            application = std::make_unique<Application>(std::move(ports), store::AppSettings(),
+                                                        folder / "Lumenplayer.ini", folder.path());
+            window.Attach(application.get());
+            application->InitialiseWindow();
+            window.TranslateMenus();
+        }
+        MainWindow window;
+        FakeUi ui;
+        NullSpeech speech;
+        QtTimerPort timers;
+        std::unique_ptr<Application> application;
+        std::vector<int> quits;
+    };
+    TempFolder folder_;
+};
+
+TEST_F(MainWindowTest, WindowMenusAndStatusBarWithNothingOpen) {
+    Rig rig(folder_);
+    EXPECT_EQ(rig.window.windowTitle(), "Lumenplayer");
+    EXPECT_EQ(rig.window.size(), QSize(500, 150));
+    EXPECT_EQ(rig.window.accessibleName(), "Lumenplayer");
+    QStringList menus;
+    for (QAction* action : rig.window.menuBar()->actions()) menus << action->text();
+    EXPECT_EQ(menus, (QStringList{"&File", "&Playback", "&Video", "&Help"}));
+    EXPECT_EQ(rig.window.StatusPartText(0), "--:-- / --:--");
+    EXPECT_EQ(rig.window.StatusPartText(1), "Vol: 100%");
+    EXPECT_EQ(rig.window.StatusPartText(2), "Stopped");
+    QAction* total = rig.window.ActionForCommand(cmd::kSpeakTotal);
+    ASSERT_NE(total, nullptr);
+    EXPECT_EQ(total->text(), "Speak &Total\tCtrl+Shift+T");
+    QWidget* video = rig.window.findChild<QWidget*>("videoSurface");
+    ASSERT_NE(video, nullptr);
+    EXPECT_FALSE(video->isVisible());
+}
+
+TEST_F(MainWindowTest, FrenchMenuBar) {
+    text::SetLanguage("fr");
+    Rig rig(folder_);
+    EXPECT_EQ(rig.window.menuBar()->actions().at(0)->text(), "&Fichier");
+    EXPECT_EQ(rig.window.ActionForCommand(cmd::kPlayPause)->text(), "Lecture/Pause\tEspace");
+    EXPECT_EQ(rig.window.StatusPartText(2).toStdString(), text::LookUpText("Stopped"));
+}
+
+TEST_F(MainWindowTest, KeysReachTheirCommandsOnlyInTheMainWindow) {
+    Rig rig(folder_);
+    std::vector<int> reached;
+    for (int command : {cmd::kSpeakTotal, cmd::kPlay, cmd::kShowTitle, cmd::kVolumeUp})
+        rig.application->switchboard().OnCommand(
+            command, [&reached, command](intptr_t) { reached.push_back(command); });
+    rig.window.show();
+    rig.window.activateWindow();
+    QWidget* target = rig.window.centralWidget();
+    target->setFocus();
+    QTest::keyClick(target, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(target, Qt::Key_X);
+    QTest::keyClick(target, Qt::Key_Exclam, Qt::ShiftModifier);  // Shift+1 on a US layout
+    QTest::keyClick(target, Qt::Key_Up, Qt::ControlModifier);
+    QTest::keyClick(target, Qt::Key_Q);  // not bound
+    EXPECT_EQ(reached,
+              (std::vector<int>{cmd::kSpeakTotal, cmd::kPlay, cmd::kShowTitle, cmd::kVolumeUp}));
+
+    // A dialog keeps its keys: typing X into its edit field is text, not Play.
+    reached.clear();
+    QWidget dialog;
+    dialog.setWindowFlag(Qt::Dialog);
+    auto* edit = new QWidget(&dialog);
+    dialog.show();
+    QTest::keyClick(edit, Qt::Key_X);
+    EXPECT_TRUE(reached.empty());
+}
+
+TEST_F(MainWindowTest, ExitFromTheMenuRunsTheExitSequenceOnce) {
+    Rig rig(folder_);
+    rig.window.show();
+    store::AppSettings().volume = 0.3f;
+    rig.window.ActionForCommand(cmd::kExit)->trigger();
+    EXPECT_FALSE(rig.window.isVisible());
+    EXPECT_EQ(rig.quits, std::vector<int>{0});
+    EXPECT_TRUE(std::filesystem::exists(folder_ / "Lumenplayer.ini"));
+    rig.window.close();  // a second close does not run it again
+    EXPECT_EQ(rig.quits, std::vector<int>{0});
+}
+
+TEST_F(MainWindowTest, HideToTrayAndBack) {
+    Rig rig(folder_);
+    rig.window.show();
+    rig.application->switchboard().Command(cmd::kHideToTray);
+    EXPECT_FALSE(rig.window.isVisible());
+    rig.application->switchboard().Command(cmd::kToggleTray);
+    EXPECT_TRUE(rig.window.isVisible());
+}
+
+TEST(KeyIdTest, DigitRowByScanCodeWhateverTheLayoutPrints) {
+    // AZERTY prints '&' on the 1 key: X11 key code 10 is still the 1 key.
+    EXPECT_EQ(KeyIdFromEvent(Qt::Key_Ampersand, 10, Qt::NoModifier), '1');
+    EXPECT_EQ(KeyIdFromEvent(Qt::Key_Agrave, 19, Qt::NoModifier), '0');
+    EXPECT_EQ(KeyIdFromEvent(Qt::Key_T, 28, Qt::ControlModifier | Qt::ShiftModifier), 'T');
+    EXPECT_EQ(KeyIdFromEvent(Qt::Key_ParenRight, 0, Qt::ShiftModifier), '0');
+    EXPECT_EQ(KeyIdFromEvent(Qt::Key_Tab, 0, Qt::NoModifier), 0);
+}
+
+}  // namespace
+}  // namespace lumen
