@@ -1,0 +1,290 @@
+// The single-instance channel, in process and between real lumenplayer processes.
+#include "platform/single_instance.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "support/temp_folder.h"
+
+extern char** environ;
+
+namespace lumen::platform {
+namespace {
+namespace fs = std::filesystem;
+using lumen::testing::ReadFile;
+using lumen::testing::TempFolder;
+using lumen::testing::WriteFile;
+using namespace std::chrono_literals;
+
+struct Received {
+    std::mutex lock;
+    std::vector<HandOverRecord> records;
+    std::vector<HandOverRecord> Get() {
+        std::lock_guard guard(lock);
+        return records;
+    }
+};
+
+TEST(SingleInstanceTest, RecordsArriveInOrderWithKinds) {
+    TempFolder folder;
+    Received received;
+    auto server = SingleInstanceServer::Listen(folder / "sock", [&](const HandOverRecord& r) {
+        std::lock_guard guard(received.lock);
+        received.records.push_back(r);
+    });
+    ASSERT_TRUE(server);
+    EXPECT_TRUE(InstanceIsRunning(folder / "sock"));
+    EXPECT_FALSE(SingleInstanceServer::Listen(folder / "sock", nullptr)) << "a live instance";
+
+    EXPECT_EQ(HandOverToRunningInstance(folder / "sock", {"/a b.mp3", "/é.flac", "/c"}),
+              HandOverResult::kDelivered);
+    auto records = received.Get();
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0].kind, 1u);
+    EXPECT_EQ(records[0].path, "/a b.mp3");
+    EXPECT_EQ(records[1].kind, 2u);
+    EXPECT_EQ(records[1].path, "/é.flac");
+    EXPECT_EQ(records[2].kind, 2u);
+
+    server.reset();
+    EXPECT_FALSE(fs::exists(folder / "sock"));
+    EXPECT_EQ(HandOverToRunningInstance(folder / "sock", {"/x"}), HandOverResult::kNoInstance);
+}
+
+TEST(SingleInstanceTest, GarbageFromAClientIsDroppedAndTheServerGoesOn) {
+    TempFolder folder;
+    Received received;
+    auto server = SingleInstanceServer::Listen(folder / "sock", [&](const HandOverRecord& r) {
+        std::lock_guard guard(received.lock);
+        received.records.push_back(r);
+    });
+    ASSERT_TRUE(server);
+    {
+        int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strcpy(address.sun_path, (folder / "sock").c_str());
+        ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        const char junk[] = "GET / HTTP/1.0\r\n\r\n";
+        ASSERT_GT(write(fd, junk, sizeof junk), 0);
+        close(fd);
+    }
+    EXPECT_EQ(HandOverToRunningInstance(folder / "sock", {"/ok"}), HandOverResult::kDelivered);
+    auto records = received.Get();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].path, "/ok");
+}
+
+TEST(SingleInstanceTest, StaleSocketOfACrashedInstanceIsReplaced) {
+    TempFolder folder;
+    {
+        // A socket file nobody listens on any more, as a crash leaves it.
+        int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strcpy(address.sun_path, (folder / "sock").c_str());
+        ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        close(fd);
+    }
+    ASSERT_TRUE(fs::exists(folder / "sock"));
+    EXPECT_FALSE(InstanceIsRunning(folder / "sock"));
+    auto server = SingleInstanceServer::Listen(folder / "sock", nullptr);
+    EXPECT_TRUE(server);
+}
+
+// Another user's listener must not receive our files, and another user's client must not
+// reach us. Needs root to become another user.
+TEST(SingleInstanceTest, OtherUsersAreRefusedBothWays) {
+    if (getuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    TempFolder folder;
+    fs::permissions(folder.path(), fs::perms::all);
+
+    // Their listener.
+    pid_t child = fork();
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+        auto server = SingleInstanceServer::Listen(folder / "theirs", nullptr);
+        if (!server) _exit(3);
+        chmod((folder / "theirs").c_str(), 0777);
+        sleep(5);
+        _exit(0);
+    }
+    for (int i = 0; i < 200 && !InstanceIsRunning(folder / "theirs"); ++i)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(HandOverToRunningInstance(folder / "theirs", {"/secret.mp3"}),
+              HandOverResult::kRefused);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+
+    // Their client.
+    Received received;
+    auto server = SingleInstanceServer::Listen(folder / "ours", [&](const HandOverRecord& r) {
+        std::lock_guard guard(received.lock);
+        received.records.push_back(r);
+    });
+    ASSERT_TRUE(server);
+    chmod((folder / "ours").c_str(), 0777);
+    child = fork();
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+        auto result = HandOverToRunningInstance(folder / "ours", {"/forged.mp3"}, 1000ms);
+        _exit(result == HandOverResult::kDelivered ? 1 : 0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(received.Get().empty());
+}
+
+// --- Real processes ---
+
+class Process {
+public:
+    Process(const std::vector<std::string>& args, const std::vector<std::string>& env,
+            const fs::path& output) {
+        std::vector<char*> argv;
+        std::vector<std::string> storage = args;
+        for (auto& a : storage) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> env_storage = env;
+        std::vector<char*> envp;
+        for (auto& e : env_storage) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~Process() {
+        if (pid_ > 0 && !exited_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    // Exit code, or -1 when it does not end within `timeout`.
+    int Wait(std::chrono::milliseconds timeout = 20s) {
+        auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < deadline) {
+            int status = 0;
+            pid_t done = waitpid(pid_, &status, WNOHANG);
+            if (done == pid_) {
+                exited_ = true;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        return -1;
+    }
+    bool Running() {
+        int status = 0;
+        return waitpid(pid_, &status, WNOHANG) == 0;
+    }
+    void Signal(int signal) { kill(pid_, signal); }
+
+private:
+    pid_t pid_ = -1;
+    bool exited_ = false;
+};
+
+bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 20s) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(20ms);
+    }
+    return condition();
+}
+
+class PlayerProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // A portable copy of the program in a folder of its own, so its settings file is ours.
+        fs::create_directories(program_dir_.path());
+        fs::copy_file(LUMENPLAYER_PATH, program_);
+        fs::permissions(program_, fs::perms(0755));
+        for (const char* name : {"1.flac", "2.flac", "3.flac"}) WriteFile(media_ / name, "x");
+        env_ = {"HOME=" + home_.path().string(),
+                "XDG_CONFIG_HOME=" + (home_ / "config").string(),
+                "XDG_DATA_HOME=" + (home_ / "data").string(),
+                "XDG_STATE_HOME=" + (home_ / "state").string(),
+                "XDG_CACHE_HOME=" + (home_ / "cache").string(),
+                "XDG_RUNTIME_DIR=" + runtime_.path().string(),
+                "QT_QPA_PLATFORM=offscreen",
+                "SDL_AUDIODRIVER=dummy",
+                "PATH=/usr/bin:/bin"};
+        fs::permissions(runtime_.path(), fs::perms::owner_all);
+    }
+    std::string Log() const { return ReadFile(home_ / "state/Lumenplayer/lumenplayer.log"); }
+    fs::path Socket() const { return runtime_ / "LumenplayerSingleInstance"; }
+
+    TempFolder home_, runtime_, program_dir_, media_;
+    fs::path program_ = program_dir_ / "lumenplayer";
+    std::vector<std::string> env_;
+};
+
+TEST_F(PlayerProcessTest, SecondLaunchHandsItsFilesToTheFirstAndLeaves) {
+    Process first({program_.string(), "--echo-speech"}, env_, home_ / "first.out");
+    ASSERT_TRUE(WaitFor([&] { return InstanceIsRunning(Socket()); }))
+        << ReadFile(home_ / "first.out");
+
+    Process second(
+        {program_.string(), (media_ / "1.flac").string(), "--unknown-option",
+         (media_ / "2.flac").string(), "https://example.com/x.mp3", (media_ / "3.flac").string()},
+        env_, home_ / "second.out");
+    EXPECT_EQ(second.Wait(), 0) << ReadFile(home_ / "second.out");
+    EXPECT_TRUE(WaitFor([&] {
+        return Log().find("[HANDOVER] Playing item 0 of 3 handed-over entries") !=
+               std::string::npos;
+    })) << Log();
+
+    // Without files a second launch changes nothing and leaves.
+    Process third({program_.string()}, env_, home_ / "third.out");
+    EXPECT_EQ(third.Wait(), 0);
+    EXPECT_TRUE(first.Running());
+
+    // SIGTERM ends the first through the normal exit sequence.
+    first.Signal(SIGTERM);
+    EXPECT_EQ(first.Wait(), 0) << ReadFile(home_ / "first.out");
+    EXPECT_TRUE(fs::exists(program_dir_ / "Lumenplayer.ini")) << "settings saved at exit";
+    EXPECT_NE(Log().find("[EXIT] Lumenplayer logger stopped"), std::string::npos);
+    EXPECT_FALSE(fs::exists(Socket()));
+}
+
+TEST_F(PlayerProcessTest, MultipleInstancesWhenAllowedButFilesStillGoToTheFirst) {
+    WriteFile(program_dir_ / "Lumenplayer.ini", "[Playback]\nAllowMultipleInstances=1\n");
+    Process first({program_.string()}, env_, home_ / "first.out");
+    ASSERT_TRUE(WaitFor([&] { return InstanceIsRunning(Socket()); }));
+
+    Process another({program_.string()}, env_, home_ / "another.out");
+    EXPECT_EQ(another.Wait(1500ms), -1) << "a launch without files starts a new instance";
+    another.Signal(SIGTERM);
+    EXPECT_EQ(another.Wait(), 0);
+
+    Process with_file({program_.string(), (media_ / "2.flac").string()}, env_,
+                      home_ / "with_file.out");
+    EXPECT_EQ(with_file.Wait(), 0);
+    EXPECT_TRUE(WaitFor([&] {
+        return Log().find("Playing item 0 of 1 handed-over entries") != std::string::npos;
+    }));
+    first.Signal(SIGINT);
+    EXPECT_EQ(first.Wait(), 0);
+}
+
+}  // namespace
+}  // namespace lumen::platform
