@@ -5,6 +5,7 @@
 #include "app/text_table.h"
 #include "app/timer_port.h"
 #include "app/ui_port.h"
+#include "playlist/folder_scan.h"
 #include "playlist/playlist.h"
 #include "speech/speech_queue.h"
 #include "store/settings_file.h"
@@ -89,7 +90,17 @@ void Application::InitialiseWindow() {
     hand_over_.SetWindowCreationTime(ports_.now_ms());
     hand_over_.SetOptions(
         {settings_.disable_batch_delay, settings_.load_folder, settings_.bring_to_front});
-    if (playlist::PlaylistSize() > 0) playlist::PlayItem(0);
+    // The launch's own files: with LoadFolder and a single file, its whole folder.
+    if (playlist::PlaylistSize() > 0) {
+        int start = 0;
+        if (settings_.load_folder && playlist::PlaylistSize() == 1) {
+            playlist::FolderListing listing =
+                playlist::LoadFolderOfFile(playlist::Playlist().entries.front());
+            playlist::ReplacePlaylist(std::move(listing.entries));
+            start = listing.index;
+        }
+        playlist::PlayItem(start, true);
+    }
     ports_.window->UpdateStatusBar();
 }
 

@@ -7,6 +7,7 @@
 #include "app/log.h"
 #include "app/timer_port.h"
 #include "app/ui_port.h"
+#include "playlist/folder_scan.h"
 #include "playlist/playlist.h"
 
 namespace lumen {
@@ -42,16 +43,18 @@ void HandOverReceiver::BatchTimerTick() {
     if (pending_.empty()) return;
 
     int start = 0;
-    if (options_.load_folder && pending_.size() == 1 && folder_loader_) {
-        start = folder_loader_(pending_.front());
+    if (options_.load_folder && pending_.size() == 1) {
+        playlist::FolderListing listing = playlist::LoadFolderOfFile(pending_.front());
         pending_.clear();
+        playlist::ReplacePlaylist(std::move(listing.entries));
+        start = listing.index;
     } else {
         playlist::ReplacePlaylist(std::move(pending_));
         pending_.clear();
     }
     LogFormat("HANDOVER", "Playing item %d of %d handed-over entries", start,
               playlist::PlaylistSize());
-    playlist::PlayItem(start);
+    playlist::PlayItem(start, true);
     if (options_.bring_to_front) window_.BringToFront();
 }
 

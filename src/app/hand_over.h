@@ -35,12 +35,6 @@ public:
 
     const std::vector<std::string>& PendingBatch() const { return pending_; }
 
-    // Replaces the playlist with the supported files of the path's folder and returns the
-    // path's index there; installed when folder loading exists. Without it, the file alone is
-    // played.
-    using FolderLoader = std::function<int(const std::string& path)>;
-    void SetFolderLoader(FolderLoader loader) { folder_loader_ = std::move(loader); }
-
 private:
     TimerPort& timers_;
     ShellWindow& window_;
@@ -48,7 +42,6 @@ private:
     HandOverOptions options_;
     uint32_t creation_tick_ = 0;
     std::vector<std::string> pending_;
-    FolderLoader folder_loader_;
 };
 
 }  // namespace lumen

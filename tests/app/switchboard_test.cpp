@@ -38,10 +38,12 @@ protected:
         text::BuildTextTables();
         text::SetLanguage("en");
         playlist::ResetPlaylist();
-        playlist::SetItemPlayer([this](int index, const std::string& entry) {
-            played.push_back(std::to_string(index) + ":" + entry);
+        playlist::PlaylistHooks hooks;
+        hooks.open_media = [this](const std::string& entry) {
+            played.push_back(std::to_string(playlist::Playlist().current) + ":" + entry);
             return true;
-        });
+        };
+        playlist::SetPlaylistHooks(std::move(hooks));
         ApplicationPorts ports;
         ports.timers = &timers;
         ports.window = &shell;
@@ -58,7 +60,7 @@ protected:
     }
     void TearDown() override {
         speech::ShutdownSpeechQueue();
-        playlist::SetItemPlayer(nullptr);
+        playlist::SetPlaylistHooks({});
         playlist::ResetPlaylist();
     }
 
