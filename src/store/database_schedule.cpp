@@ -1,0 +1,134 @@
+// Scheduled playback and recording events.
+#include <ctime>
+
+#include "store/database.h"
+#include "store/database_statement.h"
+
+namespace lumen::store {
+
+namespace {
+
+constexpr const char* kSelectColumns =
+    "SELECT id, name, action, source_type, source_path, radio_station_id, scheduled_time, "
+    "repeat_type, enabled, last_run, duration, stop_action FROM scheduled_events ";
+
+ScheduledEvent ReadEvent(const db::Statement& statement) {
+    ScheduledEvent event;
+    event.id = statement.ColumnInt(0);
+    event.name = statement.ColumnText(1);
+    event.action = statement.ColumnInt(2);
+    event.source_type = statement.ColumnInt(3);
+    event.source_path = statement.ColumnText(4);
+    event.radio_station_id = statement.ColumnInt(5);
+    event.scheduled_time = statement.ColumnInt64(6);
+    event.repeat_type = statement.ColumnInt(7);
+    event.enabled = statement.ColumnInt(8) != 0;
+    event.last_run = statement.ColumnInt64(9);
+    event.duration = statement.ColumnInt(10);
+    event.stop_action = statement.ColumnInt(11);
+    return event;
+}
+
+const char* ActionWord(int action) {
+    switch (action) {
+        case 0:
+            return "Play";
+        case 1:
+            return "Record";
+        case 2:
+            return "Play+Record";
+        default:
+            return "Unknown";
+    }
+}
+
+const char* RepeatWord(int repeat_type) {
+    static constexpr const char* kWords[] = {"Once",     "Daily",    "Weekly",
+                                             "Weekdays", "Weekends", "Monthly"};
+    if (repeat_type < 0 || repeat_type > 5) return "Unknown";
+    return kWords[repeat_type];
+}
+
+}  // namespace
+
+int AddScheduledEvent(const ScheduledEvent& event) {
+    return db::InsertRow(
+        "INSERT INTO scheduled_events (name, action, source_type, source_path, radio_station_id, "
+        "scheduled_time, repeat_type, enabled, last_run, duration, stop_action) VALUES (?, ?, ?, "
+        "?, ?, ?, ?, ?, 0, ?, ?);",
+        event.name, event.action, event.source_type, event.source_path, event.radio_station_id,
+        event.scheduled_time, event.repeat_type, event.enabled ? 1 : 0, event.duration,
+        event.stop_action);
+}
+
+bool UpdateScheduledEvent(const ScheduledEvent& event) {
+    return db::RunToDone(
+        "UPDATE scheduled_events SET name = ?, action = ?, source_type = ?, source_path = ?, "
+        "radio_station_id = ?, scheduled_time = ?, repeat_type = ?, enabled = ?, duration = ?, "
+        "stop_action = ? WHERE id = ?;",
+        event.name, event.action, event.source_type, event.source_path, event.radio_station_id,
+        event.scheduled_time, event.repeat_type, event.enabled ? 1 : 0, event.duration,
+        event.stop_action, event.id);
+}
+
+bool DeleteScheduledEvent(int id) {
+    return db::RunToDone("DELETE FROM scheduled_events WHERE id = ?;", id);
+}
+
+bool SetEventEnabled(int id, bool enabled) {
+    return db::RunToDone("UPDATE scheduled_events SET enabled = ? WHERE id = ?;", enabled ? 1 : 0,
+                         id);
+}
+
+bool SetEventLastRun(int id, std::int64_t time) {
+    return db::RunToDone("UPDATE scheduled_events SET last_run = ? WHERE id = ?;", time, id);
+}
+
+bool SetEventTime(int id, std::int64_t time) {
+    return db::RunToDone("UPDATE scheduled_events SET scheduled_time = ? WHERE id = ?;", time, id);
+}
+
+std::vector<ScheduledEvent> ListScheduledEvents() {
+    std::vector<ScheduledEvent> events;
+    const std::string sql = std::string(kSelectColumns) + "ORDER BY scheduled_time ASC;";
+    db::Statement statement(db::Connection(), sql.c_str());
+    if (!statement.ok()) return events;
+    while (statement.Step() == SQLITE_ROW) {
+        ScheduledEvent event = ReadEvent(statement);
+        event.display_text = ScheduledEventDisplayText(event);
+        events.push_back(std::move(event));
+    }
+    return events;
+}
+
+std::vector<ScheduledEvent> ListDueEvents() {
+    std::vector<ScheduledEvent> events;
+    const std::string sql = std::string(kSelectColumns) +
+                            "WHERE enabled = 1 AND scheduled_time <= ? AND last_run < "
+                            "scheduled_time ORDER BY scheduled_time ASC;";
+    db::Statement statement(db::Connection(), sql.c_str());
+    if (!statement.ok()) return events;
+    statement.BindAll(DatabaseNow());
+    while (statement.Step() == SQLITE_ROW) events.push_back(ReadEvent(statement));
+    return events;
+}
+
+std::string ScheduledEventDisplayText(const ScheduledEvent& event) {
+    char when[64] = "";
+    const std::time_t time = static_cast<std::time_t>(event.scheduled_time);
+    std::tm local{};
+    if (localtime_r(&time, &local) != nullptr)
+        std::strftime(when, sizeof when, "%Y-%m-%d %H:%M", &local);
+    std::string text = event.enabled ? "[On] " : "[Off] ";
+    text += event.name;
+    text += " - ";
+    text += ActionWord(event.action);
+    text += " @ ";
+    text += when;
+    text += " (";
+    text += RepeatWord(event.repeat_type);
+    text += ")";
+    return text;
+}
+
+}  // namespace lumen::store
