@@ -10,4 +10,16 @@ pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libavut
 pkg_check_modules(SOUNDTOUCH REQUIRED IMPORTED_TARGET soundtouch)
 pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
 pkg_check_modules(SPEECHD REQUIRED IMPORTED_TARGET speech-dispatcher)
+# Time-stretch kits: libsonic (no .pc file), KISS FFT, Rubber Band.
+find_package(kissfft CONFIG REQUIRED COMPONENTS SHARED float)
+pkg_check_modules(RUBBERBAND REQUIRED IMPORTED_TARGET rubberband)
+find_path(SONIC_INCLUDE_DIR sonic.h REQUIRED)
+find_library(SONIC_LIBRARY sonic REQUIRED)
+if(NOT TARGET sonic)
+    add_library(sonic UNKNOWN IMPORTED)
+    set_target_properties(sonic PROPERTIES
+        IMPORTED_LOCATION "${SONIC_LIBRARY}"
+        INTERFACE_INCLUDE_DIRECTORIES "${SONIC_INCLUDE_DIR}")
+endif()
 find_package(SQLite3 REQUIRED)
+find_package(CURL REQUIRED)

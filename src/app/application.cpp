@@ -1,12 +1,24 @@
 #include "app/application.h"
 
 #include "app/command_ids.h"
+#include "app/playback_routes.h"
+#include "audio/audio_library.h"
+#include "playback/audio_output.h"
+#include "playback/media_state.h"
+#include "playback/open_media.h"
+#include "playback/playback_ports.h"
+#include "playback/track_info.h"
+#include "playback/transport.h"
+#include "store/database.h"
+#include "store/playback_state.h"
+#include "tempo/tempo_processor.h"
 #include "app/log.h"
 #include "app/text_table.h"
 #include "app/timer_port.h"
 #include "app/ui_port.h"
 #include "playlist/folder_scan.h"
 #include "playlist/playlist.h"
+#include "playlist/recent_files.h"
 #include "speech/speech_queue.h"
 #include "store/settings_file.h"
 
@@ -23,10 +35,55 @@ Application::Application(ApplicationPorts ports, store::Settings& settings,
     : ports_(std::move(ports)),
       settings_(settings),
       settings_file_(std::move(settings_file)),
+      database_file_(store::CurrentSettingsLocation().database_file),
       executable_folder_(std::move(executable_folder)),
       hand_over_(*ports_.timers, *ports_.window, ports_.now_ms) {
     RegisterRoutes();
+    RegisterPlaybackRoutes(switchboard_, *ports_.ui, *ports_.window);
+    ConnectPlayback();
     RegisterExitSequence();
+}
+
+void Application::ConnectPlayback() {
+    playlist::SetPlaylistOptions({&settings_.shuffle, &settings_.repeat_mode,
+                                  &settings_.auto_advance, &settings_.speak_track_change});
+    playlist::PlaylistHooks hooks;
+    hooks.open_media = [](const std::string& entry) { return playback::OpenMedia(entry); };
+    hooks.stream_loaded = [] { return playback::Media().output_stream != 0; };
+    hooks.pause_now = [] { audio::ChannelPause(playback::Media().output_stream); };
+    hooks.stop = [] { playback::Stop(); };
+    hooks.save_remembered_position = [] {
+        store::SaveRememberedPosition(playlist::CurrentEntry());
+    };
+    hooks.add_recent_file = [this](const std::string& entry) {
+        playlist::AddRecentFile(settings_.recent_files, entry);
+    };
+    hooks.announce_track = [](const std::string& entry) { playback::AnnounceTrack(entry); };
+    hooks.engine_position = [] {
+        tempo::TempoProcessor* engine = tempo::CurrentTempoProcessor();
+        return engine != nullptr && engine->IsActive() ? engine->GetPosition() : -1.0;
+    };
+    hooks.engine_set_position = [](double seconds) {
+        if (tempo::TempoProcessor* engine = tempo::CurrentTempoProcessor())
+            engine->SetPosition(seconds);
+    };
+    hooks.refresh_status = [this] { ports_.window->UpdateStatusBar(); };
+    hooks.save_settings = [this] { store::SaveSettings(settings_file_, settings_); };
+    hooks.set_shuffle_check = [this](bool on) { ports_.window->SetShuffleCheck(on); };
+    playlist::SetPlaylistHooks(std::move(hooks));
+
+    playback::PlaybackPorts& ports = playback::Ports();
+    ports.ui = ports_.ui;
+    ports.window = ports_.window;
+    ports.post_command = [this](int command, intptr_t lparam) {
+        switchboard_.PostCommand(command, lparam);
+    };
+    ports.post_message = [this](int message) { switchboard_.PostMessage(message); };
+    ports.remembered_position = [](const std::string& path) {
+        return store::RememberedPosition(path);
+    };
+    // The end of a track is decided on the main thread, where the settings live.
+    ports.end_of_track = [this] { switchboard_.PostMessage(kEndOfTrackMessage); };
 }
 
 void Application::RegisterRoutes() {
@@ -71,18 +128,27 @@ void Application::RegisterExitSequence() {
             ports_.timers->StopTimer(id);
     });
     s.AddExitStep("tray", [this] { ports_.window->RemoveTrayIcon(); });
+    s.AddExitStep("remembered position", [] {
+        if (playback::Media().output_stream != 0 && playlist::HasCurrentItem())
+            store::SaveRememberedPosition(playlist::CurrentEntry());
+    });
+    s.AddExitStep("playback state", [this] { store::SavePlaybackState(settings_file_); });
     s.AddExitStep("settings", [this] {
         if (!store::SaveSettings(settings_file_, settings_))
             Log("EXIT", "The settings file could not be written");
     });
+    s.AddExitStep("database", [] { store::CloseDatabase(); });
     s.AddExitStep("log", [] { StopLog(); });
+    s.AddExitStep("audio", [] { playback::StopOutput(); });
     s.AddExitStep("speech", [] { speech::ShutdownSpeechQueue(); });
     s.AddExitStep("quit", [this] {
         if (ports_.quit) ports_.quit(0);
     });
 }
 
-void Application::InitialiseWindow() {
+bool Application::InitialiseWindow() {
+    if (!playback::StartOutput()) return false;
+    store::OpenDatabase(database_file_);
     speech::InitSpeechQueue([this] { switchboard_.PostMessage(msg::kSpeech); },
                             ports_.speech_output);
     ports_.timers->StartTimer(timer::kStatusBar, kStatusBarPeriodMs, false);
@@ -101,7 +167,9 @@ void Application::InitialiseWindow() {
         }
         playlist::PlayItem(start, true);
     }
+    ports_.window->SetShuffleCheck(settings_.shuffle);
     ports_.window->UpdateStatusBar();
+    return true;
 }
 
 void Application::OpenDocument(int command) {
@@ -124,6 +192,20 @@ void Application::OpenDocument(int command) {
 StatusSnapshot Application::CurrentStatus() const {
     StatusSnapshot snapshot;
     snapshot.volume = settings_.volume;
+    const playback::MediaState& media = playback::Media();
+    if (media.output_stream == 0) return snapshot;
+    tempo::TempoProcessor* engine = tempo::CurrentTempoProcessor();
+    if (engine != nullptr && engine->IsActive()) {
+        snapshot.position = engine->GetPosition();
+        snapshot.length = engine->GetLength();
+    }
+    switch (audio::ChannelIsActive(media.output_stream)) {
+        case audio::kActivePlaying: snapshot.state = PlayState::kPlaying; break;
+        case audio::kActivePaused: snapshot.state = PlayState::kPaused; break;
+        case audio::kActiveStalled: snapshot.state = PlayState::kStalled; break;
+        default: snapshot.state = PlayState::kStopped; break;
+    }
+    snapshot.bitrate_kbps = playback::GetCurrentBitrate();
     return snapshot;
 }
 
@@ -134,6 +216,7 @@ TitleSnapshot Application::CurrentTitle() const {
     if (list.current >= 0 && list.current < static_cast<int>(list.entries.size())) {
         snapshot.has_current_item = true;
         snapshot.current_entry = list.entries[static_cast<size_t>(list.current)];
+        snapshot.track_title = playback::TitleText();
     }
     return snapshot;
 }

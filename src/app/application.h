@@ -42,20 +42,23 @@ public:
     Switchboard& switchboard() { return switchboard_; }
     HandOverReceiver& hand_over() { return hand_over_; }
 
-    // While the main window is created: speech queue, timers, creation time, first item.
-    void InitialiseWindow();
+    // While the main window is created: audio output, database, speech queue, timers, creation
+    // time, first item. False when audio output cannot be started.
+    bool InitialiseWindow();
 
     StatusSnapshot CurrentStatus() const;
     TitleSnapshot CurrentTitle() const;
 
 private:
     void RegisterRoutes();
+    void ConnectPlayback();
     void RegisterExitSequence();
     void OpenDocument(int command);
 
     ApplicationPorts ports_;
     store::Settings& settings_;
     std::filesystem::path settings_file_;
+    std::filesystem::path database_file_;
     std::filesystem::path executable_folder_;
     Switchboard switchboard_;
     HandOverReceiver hand_over_;

@@ -9,6 +9,7 @@
 #include "app/ui_port.h"
 #include "playlist/folder_scan.h"
 #include "playlist/playlist.h"
+#include "playlist/playlist_files.h"
 
 namespace lumen {
 
@@ -28,14 +29,14 @@ void HandOverReceiver::Receive(uint32_t kind, const std::string& path) {
     const uint32_t since_start = now_ms_() - creation_tick_;  // wraps like the tick count
     if (options_.disable_batch_delay || since_start > kStartupWindowMs ||
         playlist::PlaylistSize() == 0) {
-        pending_.push_back(path);
+        playlist::AppendExpanded(pending_, path);
         // Restarting the timer makes the batch close 300 ms after the last file of a burst.
         timers_.StartTimer(timer::kHandOverBatch, options_.disable_batch_delay ? 0 : kBatchDelayMs,
                            true);
         return;
     }
     // The launch that started us is still delivering the rest of its selection.
-    playlist::AppendToPlaylist(path);
+    playlist::AppendToPlaylist(playlist::ExpandPath(path));
 }
 
 void HandOverReceiver::BatchTimerTick() {

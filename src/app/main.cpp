@@ -23,9 +23,11 @@
 #include "platform/paths.h"
 #include "platform/single_instance.h"
 #include "playlist/playlist.h"
+#include "playlist/playlist_files.h"
 #include "speech/screen_reader.h"
 #include "speech/speech_dispatcher_output.h"
 #include "speech/speech_output.h"
+#include "store/playback_state.h"
 #include "store/settings_file.h"
 
 namespace {
@@ -152,7 +154,9 @@ int main(int argc, char** argv) {
     lumen::store::Settings& settings = lumen::store::AppSettings();
     lumen::store::LoadSettings(location.settings_file, exe_folder, settings);
 
-    for (const std::string& path : command_line.paths) lumen::playlist::AppendToPlaylist(path);
+    // Command-line intake: a playlist file contributes its entries, not itself.
+    for (const std::string& path : command_line.paths)
+        lumen::playlist::AppendToPlaylist(lumen::playlist::ExpandPath(path));
 
     QApplication app(argc, argv);
     QApplication::setApplicationName("Lumenplayer");
@@ -192,9 +196,16 @@ int main(int argc, char** argv) {
     window.Attach(&application);
     InstallTerminationHandlers(app, window);
     lumen::store::LoadEffectSettings(location.settings_file, settings);
-    application.InitialiseWindow();
+    if (!application.InitialiseWindow()) {
+        ui.ShowMessage("Lumenplayer", lumen::text::LookUpText("Failed to create window."),
+                       lumen::MessageIcon::kError);
+        lumen::StopLog();
+        return 1;
+    }
     window.TranslateMenus();
     window.show();
+    // No files given: pick up the last run's queue and position.
+    if (lumen::playlist::PlaylistSize() == 0) lumen::store::RestorePlaybackState(location.settings_file);
     inbox->Connect(&application.switchboard());
 
     int exit_code = app.exec();

@@ -19,6 +19,7 @@
 #include "app/status_text.h"
 #include "app/text_table.h"
 #include "app/translate_widgets.h"
+#include "playlist/recent_files.h"
 #include "store/settings_file.h"
 
 namespace lumen {
@@ -135,6 +136,29 @@ void MainWindow::BuildMenus() {
     for (const MenuItem& top : MainMenu()) {
         QMenu* menu = menuBar()->addMenu(QString::fromUtf8(top.text));
         AddItems(menu, top.submenu);
+    }
+    // The recent files are listed afresh each time the File menu opens.
+    QMenu* file_menu = menuBar()->actions().front()->menu();
+    connect(file_menu, &QMenu::aboutToShow, this, [this] { RefreshRecentMenu(); });
+}
+
+void MainWindow::RefreshRecentMenu() {
+    auto* recent = findChild<QMenu*>("recentFilesMenu");
+    if (recent == nullptr) return;
+    recent->clear();
+    const std::vector<std::string> texts =
+        playlist::RecentMenuTexts(store::AppSettings().recent_files);
+    if (texts.empty()) {
+        recent->addAction(Q(text::LookUpText("(Empty)")))->setEnabled(false);
+        return;
+    }
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const int command = cmd::kRecentFirst + static_cast<int>(i);
+        QAction* action = recent->addAction(Q(texts[i]));
+        action->setObjectName(QString("command%1").arg(command));
+        connect(action, &QAction::triggered, this, [this, command] {
+            if (application_ != nullptr) application_->switchboard().Command(command);
+        });
     }
 }
 
@@ -281,6 +305,10 @@ void MainWindow::UpdateStatusBar() {
         QString value = Q(*parts[i]);
         if (status_parts_[i]->text() != value) status_parts_[i]->setText(value);
     }
+}
+
+void MainWindow::SetShuffleCheck(bool on) {
+    if (QAction* shuffle = ActionForCommand(cmd::kShuffle)) shuffle->setChecked(on);
 }
 
 void MainWindow::UpdateWindowTitle() {

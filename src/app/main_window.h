@@ -35,6 +35,7 @@ public:
     void BringToFront() override;
     void UpdateStatusBar() override;
     void UpdateWindowTitle() override;
+    void SetShuffleCheck(bool on) override;
     void CloseWindow() override { close(); }
 
     // Translates the menu bar into the interface language.
@@ -42,6 +43,8 @@ public:
     // The text of status bar part 0, 1 or 2.
     QString StatusPartText(int part) const;
     QAction* ActionForCommand(int command) const;
+    // Lists the recent files in the File menu's submenu.
+    void RefreshRecentMenu();
 
 public slots:
     void ProcessPosted();

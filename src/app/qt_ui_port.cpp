@@ -1,9 +1,20 @@
 #include "app/qt_ui_port.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
 
 #include "app/text_table.h"
 
@@ -41,6 +52,93 @@ bool QtUiPort::AskYesNo(const std::string& title, const std::string& text) {
     box.setDefaultButton(yes);
     box.exec();
     return box.clickedButton() == yes;
+}
+
+namespace {
+
+// Closes a read-only text window on Enter as well as Escape.
+class CloseOnEnter : public QObject {
+public:
+    explicit CloseOnEnter(QDialog* dialog) : QObject(dialog), dialog_(dialog) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        int key = static_cast<QKeyEvent*>(event)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+        dialog_->accept();
+        return true;
+    }
+
+private:
+    QDialog* dialog_;
+};
+
+}  // namespace
+
+std::optional<std::string> QtUiPort::AskText(const std::string& object_name,
+                                             const std::string& title, const std::string& label,
+                                             const std::string& initial) {
+    QDialog dialog(Owner());
+    dialog.setObjectName(Q(object_name));
+    dialog.setWindowTitle(Q(title));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* caption = new QLabel(Q(label), &dialog);
+    auto* edit = new QLineEdit(Q(initial), &dialog);
+    edit->setObjectName("edit");
+    edit->setMaxLength(2047);
+    caption->setBuddy(edit);
+    edit->setAccessibleName(caption->text().remove('&'));
+    auto* buttons = new QDialogButtonBox(&dialog);
+    buttons->addButton(Q(text::LookUpText("BTN_OK")), QDialogButtonBox::AcceptRole)
+        ->setDefault(true);
+    buttons->addButton(Q(text::LookUpText("BTN_CANCEL")), QDialogButtonBox::RejectRole);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(caption);
+    layout->addWidget(edit);
+    layout->addWidget(buttons);
+    edit->selectAll();
+    edit->setFocus();
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return edit->text().toStdString();
+}
+
+void QtUiPort::ShowTextWindow(const std::string& caption, const std::string& text) {
+    QDialog dialog(Owner());
+    dialog.setObjectName("trackInfoWindow");
+    dialog.setWindowTitle(Q(caption));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* view = new QPlainTextEdit(Q(text), &dialog);
+    view->setReadOnly(true);
+    view->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+    view->setAccessibleName(Q(caption));
+    view->installEventFilter(new CloseOnEnter(&dialog));
+    layout->addWidget(view);
+    view->selectAll();
+    view->setFocus();
+    dialog.exec();
+}
+
+int QtUiPort::ShowPopupMenu(const std::vector<PopupMenuItem>& items) {
+    QMenu menu(Owner());
+    for (const PopupMenuItem& item : items) {
+        QAction* action = menu.addAction(Q(item.text));
+        action->setData(item.command);
+        action->setCheckable(item.checked);
+        action->setChecked(item.checked);
+    }
+    QAction* chosen = menu.exec(QCursor::pos());
+    return chosen != nullptr ? chosen->data().toInt() : 0;
+}
+
+ClipboardData QtUiPort::ReadClipboard() {
+    ClipboardData data;
+    const QMimeData* mime = QApplication::clipboard()->mimeData();
+    if (mime == nullptr) return data;
+    if (mime->hasUrls())
+        for (const QUrl& url : mime->urls())
+            if (url.isLocalFile()) data.files.push_back(url.toLocalFile().toStdString());
+    if (mime->hasText()) data.text = mime->text().toStdString();
+    return data;
 }
 
 std::vector<std::string> QtUiPort::ChooseFilesToOpen(const std::string& title,

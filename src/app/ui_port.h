@@ -1,13 +1,26 @@
-// How logic reaches the user: message boxes, questions, file and folder choosers, and the main
-// window's own operations. The Qt front end implements these; tests record them.
+// How logic reaches the user: message boxes, questions, small input dialogs, file and folder
+// choosers, the clipboard, and the main window's own operations. The Qt front end implements
+// these; tests record them.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace lumen {
 
 enum class MessageIcon { kInformation, kWarning, kError };
+
+struct PopupMenuItem {
+    std::string text;
+    int command = 0;
+    bool checked = false;
+};
+
+struct ClipboardData {
+    std::vector<std::string> files;  // a copied file selection, as local paths
+    std::string text;
+};
 
 class UiPort {
 public:
@@ -18,11 +31,22 @@ public:
                              MessageIcon icon) = 0;
     // A Yes/No question; true for Yes.
     virtual bool AskYesNo(const std::string& title, const std::string& text) = 0;
+    // A dialog with one edit field under `label`, holding `initial` all selected; nullopt on
+    // Cancel. `object_name` names the dialog (its control id).
+    virtual std::optional<std::string> AskText(const std::string& object_name,
+                                               const std::string& title,
+                                               const std::string& label,
+                                               const std::string& initial) = 0;
+    // A read-only text window with the text selected; Enter or Escape closes it.
+    virtual void ShowTextWindow(const std::string& caption, const std::string& text) = 0;
     // Open dialog; empty when cancelled. `filters` are "Name (*.a *.b)" entries.
     virtual std::vector<std::string> ChooseFilesToOpen(const std::string& title,
                                                        const std::vector<std::string>& filters,
                                                        bool multiple) = 0;
     virtual std::string ChooseFolder(const std::string& title) = 0;
+    // A pop-up menu at the pointer; the chosen command, or 0.
+    virtual int ShowPopupMenu(const std::vector<PopupMenuItem>& items) = 0;
+    virtual ClipboardData ReadClipboard() = 0;
 };
 
 // The main window as the switchboard's handlers see it.
@@ -38,6 +62,7 @@ public:
     virtual void BringToFront() = 0;
     virtual void UpdateStatusBar() = 0;
     virtual void UpdateWindowTitle() = 0;
+    virtual void SetShuffleCheck(bool on) = 0;
     // Ends the program through the exit sequence (closing the main window).
     virtual void CloseWindow() = 0;
 };

@@ -35,6 +35,7 @@ public:
     void BringToFront() override { calls.push_back("BringToFront"); }
     void UpdateStatusBar() override { calls.push_back("UpdateStatusBar"); }
     void UpdateWindowTitle() override { calls.push_back("UpdateWindowTitle"); }
+    void SetShuffleCheck(bool on) override { calls.push_back(on ? "Check" : "Uncheck"); }
     void CloseWindow() override { calls.push_back("CloseWindow"); }
     std::vector<std::string> calls;
     bool visible = true;
@@ -46,12 +47,33 @@ public:
         messages.push_back(title + ": " + text);
     }
     bool AskYesNo(const std::string&, const std::string&) override { return answer; }
+    std::optional<std::string> AskText(const std::string& object_name, const std::string&,
+                                       const std::string&, const std::string& initial) override {
+        asked.push_back(object_name + ": " + initial);
+        return typed;
+    }
+    void ShowTextWindow(const std::string& caption, const std::string& text) override {
+        windows.push_back(caption + ": " + text);
+    }
     std::vector<std::string> ChooseFilesToOpen(const std::string&, const std::vector<std::string>&,
                                                bool) override {
-        return {};
+        return files_to_open;
     }
-    std::string ChooseFolder(const std::string&) override { return {}; }
+    std::string ChooseFolder(const std::string&) override { return folder; }
+    int ShowPopupMenu(const std::vector<PopupMenuItem>& items) override {
+        menus.push_back(items);
+        return menu_choice;
+    }
+    ClipboardData ReadClipboard() override { return clipboard; }
     std::vector<std::string> messages;
+    std::vector<std::string> asked;
+    std::vector<std::string> windows;
+    std::vector<std::vector<PopupMenuItem>> menus;
+    std::optional<std::string> typed;
+    std::vector<std::string> files_to_open;
+    std::string folder;
+    int menu_choice = 0;
+    ClipboardData clipboard;
     bool answer = false;
 };
 

@@ -16,6 +16,8 @@
 #include <mutex>
 #include <thread>
 
+#include "support/player_fixture.h"
+#include "support/process.h"
 #include "support/temp_folder.h"
 
 extern char** environ;
@@ -23,7 +25,10 @@ extern char** environ;
 namespace lumen::platform {
 namespace {
 namespace fs = std::filesystem;
+using lumen::testing::PlayerProcessTest;
+using lumen::testing::Process;
 using lumen::testing::ReadFile;
+using lumen::testing::WaitFor;
 using lumen::testing::TempFolder;
 using lumen::testing::WriteFile;
 using namespace std::chrono_literals;
@@ -48,14 +53,14 @@ TEST(SingleInstanceTest, RecordsArriveInOrderWithKinds) {
     EXPECT_TRUE(InstanceIsRunning(folder / "sock"));
     EXPECT_FALSE(SingleInstanceServer::Listen(folder / "sock", nullptr)) << "a live instance";
 
-    EXPECT_EQ(HandOverToRunningInstance(folder / "sock", {"/a b.mp3", "/é.flac", "/c"}),
+    EXPECT_EQ(HandOverToRunningInstance(folder / "sock", {"/a b.mp3", "/é.wav", "/c"}),
               HandOverResult::kDelivered);
     auto records = received.Get();
     ASSERT_EQ(records.size(), 3u);
     EXPECT_EQ(records[0].kind, 1u);
     EXPECT_EQ(records[0].path, "/a b.mp3");
     EXPECT_EQ(records[1].kind, 2u);
-    EXPECT_EQ(records[1].path, "/é.flac");
+    EXPECT_EQ(records[1].path, "/é.wav");
     EXPECT_EQ(records[2].kind, 2u);
 
     server.reset();
@@ -150,102 +155,14 @@ TEST(SingleInstanceTest, OtherUsersAreRefusedBothWays) {
 
 // --- Real processes ---
 
-class Process {
-public:
-    Process(const std::vector<std::string>& args, const std::vector<std::string>& env,
-            const fs::path& output) {
-        std::vector<char*> argv;
-        std::vector<std::string> storage = args;
-        for (auto& a : storage) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        std::vector<std::string> env_storage = env;
-        std::vector<char*> envp;
-        for (auto& e : env_storage) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
-            pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~Process() {
-        if (pid_ > 0 && !exited_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    // Exit code, or -1 when it does not end within `timeout`.
-    int Wait(std::chrono::milliseconds timeout = 20s) {
-        auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (std::chrono::steady_clock::now() < deadline) {
-            int status = 0;
-            pid_t done = waitpid(pid_, &status, WNOHANG);
-            if (done == pid_) {
-                exited_ = true;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(20ms);
-        }
-        return -1;
-    }
-    bool Running() {
-        int status = 0;
-        return waitpid(pid_, &status, WNOHANG) == 0;
-    }
-    void Signal(int signal) { kill(pid_, signal); }
-
-private:
-    pid_t pid_ = -1;
-    bool exited_ = false;
-};
-
-bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 20s) {
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(20ms);
-    }
-    return condition();
-}
-
-class PlayerProcessTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        // A portable copy of the program in a folder of its own, so its settings file is ours.
-        fs::create_directories(program_dir_.path());
-        fs::copy_file(LUMENPLAYER_PATH, program_);
-        fs::permissions(program_, fs::perms(0755));
-        for (const char* name : {"1.flac", "2.flac", "3.flac"}) WriteFile(media_ / name, "x");
-        env_ = {"HOME=" + home_.path().string(),
-                "XDG_CONFIG_HOME=" + (home_ / "config").string(),
-                "XDG_DATA_HOME=" + (home_ / "data").string(),
-                "XDG_STATE_HOME=" + (home_ / "state").string(),
-                "XDG_CACHE_HOME=" + (home_ / "cache").string(),
-                "XDG_RUNTIME_DIR=" + runtime_.path().string(),
-                "QT_QPA_PLATFORM=offscreen",
-                "SDL_AUDIODRIVER=dummy",
-                "PATH=/usr/bin:/bin"};
-        fs::permissions(runtime_.path(), fs::perms::owner_all);
-    }
-    std::string Log() const { return ReadFile(home_ / "state/Lumenplayer/lumenplayer.log"); }
-    fs::path Socket() const { return runtime_ / "LumenplayerSingleInstance"; }
-
-    TempFolder home_, runtime_, program_dir_, media_;
-    fs::path program_ = program_dir_ / "lumenplayer";
-    std::vector<std::string> env_;
-};
-
 TEST_F(PlayerProcessTest, SecondLaunchHandsItsFilesToTheFirstAndLeaves) {
     Process first({program_.string(), "--echo-speech"}, env_, home_ / "first.out");
     ASSERT_TRUE(WaitFor([&] { return InstanceIsRunning(Socket()); }))
         << ReadFile(home_ / "first.out");
 
     Process second(
-        {program_.string(), (media_ / "1.flac").string(), "--unknown-option",
-         (media_ / "2.flac").string(), "https://example.com/x.mp3", (media_ / "3.flac").string()},
+        {program_.string(), (media_ / "1.wav").string(), "--unknown-option",
+         (media_ / "2.wav").string(), "https://example.com/x.mp3", (media_ / "3.wav").string()},
         env_, home_ / "second.out");
     EXPECT_EQ(second.Wait(), 0) << ReadFile(home_ / "second.out");
     EXPECT_TRUE(WaitFor([&] {
@@ -276,7 +193,7 @@ TEST_F(PlayerProcessTest, MultipleInstancesWhenAllowedButFilesStillGoToTheFirst)
     another.Signal(SIGTERM);
     EXPECT_EQ(another.Wait(), 0);
 
-    Process with_file({program_.string(), (media_ / "2.flac").string()}, env_,
+    Process with_file({program_.string(), (media_ / "2.wav").string()}, env_,
                       home_ / "with_file.out");
     EXPECT_EQ(with_file.Wait(), 0);
     EXPECT_TRUE(WaitFor([&] {

@@ -10,6 +10,8 @@
 #include "app/fake_shell.h"
 #include "app/menu_model.h"
 #include "app/text_table.h"
+#include "playback/audio_output.h"
+#include "store/database.h"
 #include "playlist/playlist.h"
 #include "speech/speech_output.h"
 #include "speech/speech_queue.h"
@@ -38,12 +40,6 @@ protected:
         text::BuildTextTables();
         text::SetLanguage("en");
         playlist::ResetPlaylist();
-        playlist::PlaylistHooks hooks;
-        hooks.open_media = [this](const std::string& entry) {
-            played.push_back(std::to_string(playlist::Playlist().current) + ":" + entry);
-            return true;
-        };
-        playlist::SetPlaylistHooks(std::move(hooks));
         ApplicationPorts ports;
         ports.timers = &timers;
         ports.window = &shell;
@@ -57,9 +53,19 @@ protected:
         };
         app = std::make_unique<Application>(std::move(ports), settings, folder / "Lumenplayer.ini",
                                             folder.path());
+        // Opening is replaced by a recorder: these tests are about routing, not playing.
+        playlist::PlaylistHooks hooks;
+        hooks.open_media = [this](const std::string& entry) {
+            played.push_back(std::to_string(playlist::Playlist().current) + ":" + entry);
+            return true;
+        };
+        playlist::SetPlaylistHooks(std::move(hooks));
+
     }
     void TearDown() override {
         speech::ShutdownSpeechQueue();
+        playback::StopOutput();
+        store::CloseDatabase();
         playlist::SetPlaylistHooks({});
         playlist::ResetPlaylist();
     }

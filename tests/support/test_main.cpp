@@ -1,6 +1,6 @@
 // Test entry point: every test binary runs with HOME and the XDG folders pointing into a
 // private temporary folder, so no test can read or write the real home, and with no session
-// bus, so no test talks to a real keyring.
+// bus, so no test talks to a real keyring, and with SDL's silent audio driver.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -24,6 +24,8 @@ int main(int argc, char** argv) {
     fs::create_directories(home / "run");
     fs::permissions(home / "run", fs::perms::owner_all);
     unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    // Sound goes to SDL's silent real-time driver: tests never need (or use) a sound card.
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
     lumen::platform::SetSecretServiceAllowed(false);
 
     ::testing::InitGoogleTest(&argc, argv);

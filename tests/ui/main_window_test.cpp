@@ -11,6 +11,8 @@
 #include "app/fake_shell.h"
 #include "app/qt_timer_port.h"
 #include "app/text_table.h"
+#include "playback/audio_output.h"
+#include "store/database.h"
 #include "playlist/playlist.h"
 #include "speech/speech_output.h"
 #include "speech/speech_queue.h"
@@ -44,6 +46,8 @@ protected:
     }
     void TearDown() override {
         speech::ShutdownSpeechQueue();
+        playback::StopOutput();
+        store::CloseDatabase();
         text::SetLanguage("en");
     }
 

@@ -1,0 +1,180 @@
+// Our audio library: output devices, channels (streams) with handles, tempo streams, DSP and
+// effect slots, syncs. Every call sets this thread's last error (audio_error.h): kOk on
+// success, a code otherwise. Handles are 32-bit, 0 means failure, and a handle is never
+// reused within a run.
+//
+// Samples are always 32-bit float, interleaved; positions and lengths are bytes of float
+// samples of the channel (frames × channels × 4).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "audio/audio_error.h"
+#include "audio/sample_source.h"
+#include "audio/tags.h"
+
+namespace lumen::audio {
+
+using Handle = uint32_t;
+
+// Stream creation flags.
+inline constexpr uint32_t kSampleFloat = 0x100;
+inline constexpr uint32_t kFxFreeSource = 0x10000;  // tempo stream frees its source with it
+inline constexpr uint32_t kStreamDecode = 0x200000;
+inline constexpr uint32_t kUnicode = 0x80000000;  // accepted and ignored: paths are UTF-8
+
+// Resolution flag in ChannelInfo::original_resolution when the original samples are floats.
+inline constexpr uint32_t kOriginalResolutionFloat = 0x10000;
+
+// What a user stream callback ORs into its result when the stream has no more data.
+inline constexpr uint32_t kStreamProcEnd = 0x80000000;
+
+// ChannelGetData: ORed into the length to ask for float samples (the only kind we give).
+inline constexpr uint32_t kDataFloat = 0x40000000;
+
+// Position modes.
+inline constexpr uint32_t kPosByte = 0;
+inline constexpr uint32_t kPosFlush = 0x1000000;  // also empty the tempo processor's buffers
+
+// Active states.
+inline constexpr int kActiveStopped = 0;
+inline constexpr int kActivePlaying = 1;
+inline constexpr int kActiveStalled = 2;
+inline constexpr int kActivePaused = 3;
+
+// Channel attributes.
+inline constexpr uint32_t kAttribFreq = 1;      // playback rate in Hz (the mixer resamples)
+inline constexpr uint32_t kAttribVolume = 2;    // 0 = silent, 1 = full, above 1 amplifies
+inline constexpr uint32_t kAttribBitrate = 12;  // read only, kbit/s of the source
+inline constexpr uint32_t kAttribBuffer = 13;   // playback buffer in seconds
+// Tempo stream attributes.
+inline constexpr uint32_t kAttribTempo = 0x10000;       // percent of change, 0 = normal
+inline constexpr uint32_t kAttribTempoPitch = 0x10001;  // semitones
+inline constexpr uint32_t kAttribTempoFreq = 0x10002;   // rate in Hz (speed and pitch together)
+inline constexpr uint32_t kAttribTempoUseAaFilter = 0x10010;
+inline constexpr uint32_t kAttribTempoAaFilterLength = 0x10011;
+inline constexpr uint32_t kAttribTempoUseQuickAlgorithm = 0x10012;
+inline constexpr uint32_t kAttribTempoSequenceMs = 0x10013;    // 0 = automatic
+inline constexpr uint32_t kAttribTempoSeekWindowMs = 0x10014;  // 0 = automatic
+inline constexpr uint32_t kAttribTempoOverlapMs = 0x10015;
+inline constexpr uint32_t kAttribTempoPreventClick = 0x10016;
+
+// Sync types; kSyncOneTime is ORed into the type.
+inline constexpr uint32_t kSyncEnd = 2;
+inline constexpr uint32_t kSyncMeta = 4;
+inline constexpr uint32_t kSyncDownload = 7;
+inline constexpr uint32_t kSyncMixTime = 0x40000000;  // accepted; syncs always run on our thread
+inline constexpr uint32_t kSyncOneTime = 0x80000000;
+
+// Device flags.
+inline constexpr uint32_t kDeviceEnabled = 1;
+inline constexpr uint32_t kDeviceDefault = 2;
+
+// Config options. Other option numbers are stored and given back as they are.
+inline constexpr int kConfigBuffer = 0;        // ms, playback buffer of streams made later
+inline constexpr int kConfigUpdatePeriod = 1;  // ms, how often the update thread refills
+inline constexpr int kConfigCurveVolume = 7;   // volume attribute on a logarithmic curve
+
+// Effect types known to the library itself.
+inline constexpr uint32_t kFxVolume = 9;
+
+struct DeviceInfo {
+    std::string name;
+    std::string driver;
+    uint32_t flags = 0;
+};
+
+struct ChannelInfo {
+    uint32_t freq = 0;
+    uint32_t channels = 0;
+    uint32_t flags = 0;                // creation flags, kSampleFloat always set
+    uint32_t original_resolution = 0;  // bits, | kOriginalResolutionFloat for float originals
+};
+
+// Callbacks. They never run on the real-time mixing thread: user stream callbacks and DSP run
+// on the update thread (or in the caller of ChannelGetData and ChannelSetPosition, which
+// refills at once), syncs on the sync thread.
+using UserStreamProc = uint32_t (*)(Handle stream, float* buffer, uint32_t bytes, void* user);
+using DspProc = void (*)(Handle dsp, Handle channel, float* buffer, uint32_t bytes, void* user);
+using SyncProc = void (*)(Handle sync, Handle channel, uint32_t data, void* user);
+
+// ---- Configuration and output ----
+bool SetConfig(int option, uint32_t value);
+uint32_t GetConfig(int option);  // -1 (as uint32) with kErrorIllegalType when never set
+bool SetConfigString(int option, const std::string& value);
+std::string GetConfigString(int option);
+
+// Device 0 is "No sound" (silent, still advances in real time), 1.. are the SDL output
+// devices; false with kErrorDevice past the last.
+bool GetDeviceInfo(int device, DeviceInfo* info);
+// device -1 = the system default. Fails with kErrorAlready when output is already running.
+bool InitOutput(int device, int freq);
+// Ends all streams (their handles become invalid) and closes the device.
+bool FreeOutput();
+// The device output was started on (-1 for the default); -1 with kErrorInit when none is.
+int GetOutputDevice();
+
+// ---- Streams ----
+// Decode-only (kStreamDecode) or playable stream over a source the stream then owns.
+Handle CreateStreamFromSource(std::unique_ptr<SampleSource> source, uint32_t flags);
+// Opens a file through the decoder; the decoder's error code is passed on.
+Handle CreateFileStream(const std::filesystem::path& path, uint32_t flags);
+// A stream fed by `proc`; a result with kStreamProcEnd ends it after its data has played.
+Handle CreateUserStream(uint32_t freq, uint32_t channels, uint32_t flags, UserStreamProc proc,
+                        void* user);
+// A tempo/pitch stream over decode channel `source` (SoundTouch). With kFxFreeSource the
+// source is freed with it. Position and length are those of the source.
+Handle CreateTempoStream(Handle source, uint32_t flags);
+// Also safe from a sync callback and from the stream's own callbacks. Waits for a stream
+// callback or DSP of this channel running on another thread to return.
+bool StreamFree(Handle stream);
+
+// ---- Channels ----
+bool ChannelPlay(Handle channel, bool restart);
+bool ChannelPause(Handle channel);
+bool ChannelStop(Handle channel);  // keeps the stream and its position
+int ChannelIsActive(Handle channel);
+bool ChannelGetInfo(Handle channel, ChannelInfo* info);
+bool ChannelSetAttribute(Handle channel, uint32_t attrib, float value);
+bool ChannelGetAttribute(Handle channel, uint32_t attrib, float* value);
+int64_t ChannelGetLength(Handle channel, uint32_t mode = kPosByte);    // -1 when unknown
+int64_t ChannelGetPosition(Handle channel, uint32_t mode = kPosByte);  // what is heard
+bool ChannelSetPosition(Handle channel, int64_t position, uint32_t mode = kPosByte);
+double ChannelBytes2Seconds(Handle channel, int64_t bytes);
+int64_t ChannelSeconds2Bytes(Handle channel, double seconds);
+// Decode channels only: pulls up to `length` bytes (kDataFloat may be ORed in) of decoded,
+// DSP-processed samples. Bytes written, or -1 (kErrorEnded at the end).
+int32_t ChannelGetData(Handle channel, void* buffer, uint32_t length);
+// The tags of `kind` (a TagKind number); valid until the next call for the same kind or the
+// channel is freed. Null with kErrorNotAvailable when the stream has none.
+const TagBlock* ChannelGetTags(Handle channel, int kind);
+
+// ---- Syncs ----
+Handle ChannelSetSync(Handle channel, uint32_t type, uint64_t param, SyncProc proc, void* user);
+bool ChannelRemoveSync(Handle channel, Handle sync);
+// For stream implementations (network sources): fires the channel's syncs of `type`
+// (kSyncMeta, kSyncDownload …) with `data`. Any thread.
+bool ChannelRaiseSync(Handle channel, uint32_t type, uint32_t data);
+
+// ---- DSP and effects (higher priority runs first) ----
+Handle ChannelSetDsp(Handle channel, DspProc proc, void* user, int priority);
+bool ChannelRemoveDsp(Handle channel, Handle dsp);
+Handle ChannelSetFx(Handle channel, uint32_t type, int priority);
+bool ChannelRemoveFx(Handle channel, Handle fx);
+bool FxSetParameters(Handle fx, const void* params);
+bool FxGetParameters(Handle fx, void* params);
+
+// ---- Hooks for tests ----
+// Device 0 in manual-clock mode: no timer thread and no update thread; the mix only advances
+// through RenderNoSoundDevice. Takes effect at the next InitOutput(0, …).
+void SetNoSoundManualClock(bool manual);
+// Renders `frames` stereo frames of the mix (refilling channels as it goes) into `out`
+// (2 × frames floats; may be null to discard). Returns the frames rendered, or -1.
+int64_t RenderNoSoundDevice(float* out, int64_t frames);
+// Blocks until every sync raised so far has been delivered and its callback has returned.
+void WaitForPendingSyncs();
+
+}  // namespace lumen::audio

@@ -1,0 +1,144 @@
+// One channel (stream) of the library: its producer, DSP chain, playback ring and state.
+//
+// Threads: the update thread fills the ring (Fill) under the production lock; the real-time
+// mixer reads the ring (MixInto) without locks; control calls (seek, stop, free) first shut
+// the channel out of the mixer (mix_allowed + Mixer::Quiesce), then take the production lock.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "audio/audio_library.h"
+#include "audio/dsp_chain.h"
+#include "audio/ring_buffer.h"
+#include "audio/stream_producer.h"
+
+namespace lumen::audio::detail {
+
+class Mixer;
+
+class Channel {
+public:
+    Channel(Handle handle, uint32_t flags, ChannelInfo info,
+            std::unique_ptr<StreamProducer> producer, Mixer* mixer, int buffer_ms);
+    ~Channel();
+    Channel(const Channel&) = delete;
+    Channel& operator=(const Channel&) = delete;
+
+    Handle handle() const { return handle_; }
+    bool is_decode() const { return (flags_ & kStreamDecode) != 0; }
+    const ChannelInfo& info() const { return info_; }
+    int channels() const { return static_cast<int>(info_.channels); }
+    StreamProducer* producer() { return producer_.get(); }
+    int64_t FrameBytes() const { return static_cast<int64_t>(info_.channels) * sizeof(float); }
+
+    // Locks the production lock unless this thread already holds it (a callback of this
+    // channel calling back into the library).
+    class ProductionLock {
+    public:
+        explicit ProductionLock(Channel& channel);
+        ~ProductionLock();
+        ProductionLock(const ProductionLock&) = delete;
+        ProductionLock& operator=(const ProductionLock&) = delete;
+
+    private:
+        Channel& channel_;
+        bool owns_;
+    };
+
+    // ---- Playable channels ----
+    bool Play(bool restart);
+    bool Pause();
+    bool Stop();
+    int ActiveState() const;
+    // Update thread: tops the ring up to the buffer target while playing.
+    void Fill();
+    // Real-time: adds this channel's next `frames` frames, resampled to `device_rate`, into the
+    // stereo `out`.
+    void MixInto(float* out, int64_t frames, double device_rate, bool log_curve);
+    // True once per end the listener has heard.
+    bool TakeEndHeard() { return end_heard_.exchange(false); }
+
+    // ---- Decode channels ----
+    // Decoded, processed frames into `out`. Frames written; 0 with `ended` at the end.
+    int64_t ReadDecoded(float* out, int64_t frames, bool* ended);
+    // True once when a decode channel reads its end.
+    bool TakeDecodeEnd() { return decode_end_.exchange(false); }
+
+    // ---- Both ----
+    int64_t PositionFrames();  // source frames
+    int64_t LengthFrames() const { return producer_->LengthFrames(); }
+    bool SetPositionFrames(int64_t frame);
+    bool SetAttribute(uint32_t attrib, float value);
+    bool GetAttribute(uint32_t attrib, float* value);
+    const TagBlock* Tags(int kind);
+
+    // DSP/FX chain (takes the production lock).
+    void AddDsp(std::shared_ptr<DspEntry> entry);
+    std::shared_ptr<DspEntry> RemoveDsp(Handle handle, bool fx);
+    bool SetFxParameters(Handle fx, const void* params);
+    bool GetFxParameters(Handle fx, void* params);
+
+    // The channel leaves the library: no more callbacks once this returns (except one already
+    // running on this very thread).
+    void Detach();
+    bool detached() const { return detached_.load(); }
+
+private:
+    struct Segment {
+        int64_t out_start;  // index of the first produced frame of the segment
+        int64_t source_start;
+        double source_per_frame;
+    };
+
+    ProducedBlock ProduceBlock(float* out, int64_t frames);
+    void FillLocked();
+    int64_t TargetFrames() const;
+    double SourceAt(int64_t produced_index) const;
+    // Empties the ring and moves the producer to `frame` (mixer shut out, lock held).
+    bool RepositionLocked(int64_t frame, bool keep_tail);
+    void ShutOutMixer();
+    void ResetBuffers(int64_t base_frame);
+
+    const Handle handle_;
+    const uint32_t flags_;
+    const ChannelInfo info_;
+    std::unique_ptr<StreamProducer> producer_;
+    Mixer* const mixer_;
+
+    std::mutex production_mutex_;
+    std::atomic<std::thread::id> producing_thread_{};
+    DspChain chain_;
+    std::vector<float> scratch_;
+    std::deque<Segment> segments_;
+    int64_t produced_total_ = 0;  // frames produced since the last reposition
+    int64_t base_frame_ = 0;      // source frame of the last reposition
+    std::map<int, std::unique_ptr<TagBlock>> tags_;
+    std::vector<float> fade_tail_;  // what would have played next, faded out over a seek
+    int64_t fade_done_ = 0;
+
+    // Shared with the mixer.
+    std::unique_ptr<FrameRing> ring_;
+    std::atomic<int> state_{kActiveStopped};
+    std::atomic<bool> mix_allowed_{true};
+    std::atomic<bool> producer_ended_{false};
+    std::atomic<bool> end_heard_{false};
+    std::atomic<bool> refill_pending_{false};  // played, not filled yet
+    std::atomic<int64_t> consumed_{0};         // frames the mixer took since the last reposition
+    std::atomic<float> volume_{1.0f};
+    std::atomic<float> rate_;
+    float buffer_seconds_;
+    double mix_pos_ = 0;  // mixer only: fractional read position into the ring
+
+    std::atomic<bool> decode_end_{false};
+    bool decode_end_seen_ = false;
+    std::atomic<bool> detached_{false};
+};
+
+}  // namespace lumen::audio::detail

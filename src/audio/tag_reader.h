@@ -1,0 +1,34 @@
+// Tags of a file by kind. The raw structures (ID3v1, ID3v2, APE, RIFF INFO, Vorbis comments of
+// FLAC and Ogg) are parsed from the file bytes, every size checked against the file; MP4 and ASF
+// metadata come from the demuxer's dictionary.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "audio/tags.h"
+
+namespace lumen::audio {
+
+using TagMap = std::map<TagKind, TagBlock>;
+using MetadataList = std::vector<std::pair<std::string, std::string>>;
+
+// ID3v1 (raw 128 bytes), ID3v2 (raw tag), APE ("key=value"), RIFF INFO ("INAM=value") and
+// Vorbis comments ("KEY=value", file order) of a FLAC or Ogg file. Kinds absent from the file
+// are absent from the map.
+TagMap ReadFileTags(const std::filesystem::path& path);
+
+// MP4 (iTunes ilst) items as the demuxer names them: "title", "artist", "album", "date",
+// "track", "genre", "comment", "album_artist", "composer", "encoder" ... as "key=value";
+// the container's own brand and time entries are left out.
+TagBlock Mp4TagsFromMetadata(const MetadataList& metadata);
+
+// ASF metadata under ASF's own names: "Title", "Author", "WM/AlbumTitle", "WM/Year",
+// "WM/TrackNumber", "WM/Genre", "Description", "WM/AlbumArtist", "WM/Composer", "Copyright";
+// other entries keep the demuxer's name.
+TagBlock WmaTagsFromMetadata(const MetadataList& metadata);
+
+}  // namespace lumen::audio

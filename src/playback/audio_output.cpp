@@ -1,0 +1,135 @@
+#include "playback/audio_output.h"
+
+#include "app/text_table.h"
+#include "app/ui_port.h"
+#include "audio/audio_library.h"
+#include "audio/format_modules.h"
+#include "effects/effect_chain.h"
+#include "playback/media_state.h"
+#include "playback/open_media.h"
+#include "playback/playback_ports.h"
+#include "playlist/playlist.h"
+#include "speech/speech_queue.h"
+#include "store/settings_file.h"
+#include "tempo/tempo_processor.h"
+
+namespace lumen::playback {
+
+namespace {
+constexpr int kOutputRate = 44100;
+constexpr int kFirstDeviceCommand = 5000;
+
+bool InitOn(int index) { return audio::InitOutput(index, kOutputRate); }
+
+void ShowInitFailure() {
+    if (Ports().ui != nullptr)
+        Ports().ui->ShowMessage("Lumenplayer",
+                                text::LookUpText("Failed to initialize BASS audio library."),
+                                MessageIcon::kError);
+}
+}  // namespace
+
+int DeviceIndexOfName(const std::string& name) {
+    if (name.empty()) return -1;
+    audio::DeviceInfo info;
+    for (int index = 1; audio::GetDeviceInfo(index, &info); ++index)
+        if ((info.flags & audio::kDeviceEnabled) && info.name == name) return index;
+    return -1;
+}
+
+std::string DeviceNameOfIndex(int index) {
+    audio::DeviceInfo info;
+    if (index <= 0 || !audio::GetDeviceInfo(index, &info)) return {};
+    return info.name;
+}
+
+bool StartOutput() {
+    store::Settings& settings = store::AppSettings();
+    audio::SetConfig(audio::kConfigBuffer, static_cast<uint32_t>(settings.buffer_size_ms));
+    audio::SetConfig(audio::kConfigUpdatePeriod, static_cast<uint32_t>(settings.update_period_ms));
+    audio::SetConfig(audio::kConfigCurveVolume, 1);
+
+    int index = DeviceIndexOfName(settings.device_name);
+    if (!InitOn(index)) {
+        if (index == -1 || !InitOn(-1)) {
+            ShowInitFailure();
+            return false;
+        }
+        // The stored device has gone: the default is used and the name forgotten.
+        settings.device_name.clear();
+        index = -1;
+    }
+    settings.device_index = index;
+    effects::Volume().volume.store(settings.volume);
+    effects::Volume().legacy.store(settings.legacy_volume);
+    return true;
+}
+
+void StopOutput() {
+    CloseAudio();
+    tempo::ReleaseTempoProcessor();
+    audio::FreeOutput();
+}
+
+std::vector<DeviceMenuItem> DeviceMenuItems() {
+    const int current = store::AppSettings().device_index;
+    std::vector<DeviceMenuItem> items;
+    audio::DeviceInfo info;
+    for (int index = 1; audio::GetDeviceInfo(index, &info); ++index) {
+        if (!(info.flags & audio::kDeviceEnabled)) continue;
+        bool checked = index == current || (current == -1 && (info.flags & audio::kDeviceDefault));
+        items.push_back({info.name, kFirstDeviceCommand + index, checked});
+    }
+    return items;
+}
+
+bool ReinitialiseOnDevice(int index) {
+    MediaState& media = Media();
+    store::Settings& settings = store::AppSettings();
+    const bool was_playing = media.output_stream != 0 &&
+                             audio::ChannelIsActive(media.output_stream) == audio::kActivePlaying;
+    double position = 0;
+    std::string item;
+    if (media.output_stream != 0) {
+        tempo::TempoProcessor* engine = tempo::CurrentTempoProcessor();
+        if (engine != nullptr && engine->IsActive()) position = engine->GetPosition();
+        item = playlist::CurrentEntry();
+        CloseAudio();
+        tempo::ReleaseTempoProcessor();
+    }
+    audio::FreeOutput();
+    if (InitOn(index)) {
+        settings.device_index = index;
+        settings.device_name = DeviceNameOfIndex(index);
+        if (!item.empty() && OpenMedia(item) && media.output_stream != 0) {
+            if (tempo::TempoProcessor* engine = tempo::CurrentTempoProcessor())
+                engine->SetPosition(position);
+            if (!was_playing) audio::ChannelPause(media.output_stream);
+            if (Ports().window != nullptr) {
+                Ports().window->UpdateWindowTitle();
+                Ports().window->UpdateStatusBar();
+            }
+        }
+        return true;
+    }
+    if (index != -1 && InitOn(-1)) {
+        settings.device_index = -1;
+        settings.device_name.clear();
+    }
+    return false;
+}
+
+void SwitchDevice(int index) {
+    if (index <= 0) return;
+    if (ReinitialiseOnDevice(index)) {
+        store::AppSettings().device_name = DeviceNameOfIndex(index);
+        store::SaveSettings(store::CurrentSettingsLocation().settings_file, store::AppSettings());
+        speech::speak(text::LookUpText("Switched to ") + store::AppSettings().device_name, true);
+    } else {
+        speech::speak(text::LookUpText("Failed to switch audio device"), true);
+    }
+}
+
+std::string PluginReportText() { return audio::PluginReport(audio::FormatModules()); }
+
+}  // namespace lumen::playback

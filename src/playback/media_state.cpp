@@ -1,0 +1,12 @@
+#include "playback/media_state.h"
+
+namespace lumen::playback {
+
+MediaState& Media() {
+    static MediaState state;
+    return state;
+}
+
+void ResetMediaState() { Media() = {}; }
+
+}  // namespace lumen::playback

@@ -1,0 +1,283 @@
+#include "playback/open_media.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+#include "app/command_ids.h"
+#include "app/text_table.h"
+#include "app/ui_port.h"
+#include "audio/audio_library.h"
+#include "effects/effect_chain.h"
+#include "playback/media_state.h"
+#include "playback/playback_ports.h"
+#include "playlist/playlist.h"
+#include "store/settings_file.h"
+#include "tempo/tempo_processor.h"
+
+namespace lumen::playback {
+
+namespace {
+
+std::string Lower(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return lower;
+}
+
+std::string Extension(const std::string& path) {
+    size_t dot = path.rfind('.');
+    size_t slash = path.find_last_of("/\\");
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+    return Lower(path.substr(dot));
+}
+
+bool StartsWithIgnoreCase(const std::string& text, std::string_view prefix) {
+    return Lower(text.substr(0, prefix.size())) == prefix;
+}
+
+std::string FileName(const std::string& path) {
+    size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void ShowError(const std::string& text) {
+    if (Ports().ui != nullptr) Ports().ui->ShowMessage("Lumenplayer", text, MessageIcon::kError);
+}
+
+void Refresh() {
+    if (Ports().window == nullptr) return;
+    Ports().window->UpdateWindowTitle();
+    Ports().window->UpdateStatusBar();
+}
+
+// Audio-library callbacks: they run on the library's sync thread and only post.
+void OnEndOfStream(uint32_t, uint32_t, uint32_t, void*) {
+    if (Ports().end_of_track) Ports().end_of_track();
+}
+
+void OnMetadata(uint32_t, uint32_t, uint32_t, void*) {
+    if (Ports().post_message) Ports().post_message(msg::kStreamMetadata);
+}
+
+// The played stream over `source`, through the selected engine, falling back to SoundTouch.
+uint32_t BuildOutputStream(uint32_t source, int engine, bool apply_tempo) {
+    const store::Settings& settings = store::AppSettings();
+    for (int kind : {engine, static_cast<int>(tempo::kSoundTouch)}) {
+        tempo::SelectTempoEngine(kind);
+        tempo::ReleaseTempoProcessor();
+        tempo::TempoProcessor* processor = tempo::CurrentTempoProcessor();
+        if (processor == nullptr) return 0;
+        if (apply_tempo) processor->SetTempo(settings.tempo);
+        processor->SetPitch(settings.pitch);
+        uint32_t stream = processor->Create(source, Media().source_rate);
+        if (stream != 0 || kind == tempo::kSoundTouch) return stream;
+    }
+    return 0;
+}
+
+void FinishOutput(MediaState& media, bool apply_rate) {
+    tempo::TempoProcessor* processor = tempo::CurrentTempoProcessor();
+    // SoundTouch's stream owns the decode channel from now on.
+    if (processor != nullptr && processor->Kind() == tempo::kSoundTouch) media.decoding_source = 0;
+    const float rate = store::AppSettings().rate;
+    if (apply_rate && rate != 1.0f)
+        audio::ChannelSetAttribute(media.output_stream, audio::kAttribFreq,
+                                   rate * media.source_rate);
+}
+
+}  // namespace
+
+PlaybackPorts& Ports() {
+    static PlaybackPorts ports;
+    return ports;
+}
+
+bool IsVideoFile(const std::string& path) {
+    static constexpr std::array<std::string_view, 15> kVideo = {
+        ".mkv", ".avi", ".mov", ".webm", ".flv", ".ts", ".m2ts", ".vob",
+        ".ogv", ".3gp", ".mpg", ".mpeg", ".m4v", ".divx", ".rmvb"};
+    std::string extension = Extension(path);
+    return std::find(kVideo.begin(), kVideo.end(), extension) != kVideo.end();
+}
+
+const char* FileErrorText(int code) {
+    switch (code) {
+        case audio::kErrorMemory: return "Out of memory.";
+        case audio::kErrorFileOpen: return "Could not open the file.";
+        case audio::kErrorFormat: return "Unsupported sample format.";
+        case audio::kErrorNo3d: return "3D sound is not available.";
+        case audio::kErrorFileForm: return "Unsupported file format.";
+        case audio::kErrorCodec: return "Required codec is not available.";
+        default: return "Unknown error.";
+    }
+}
+
+const char* UrlErrorText(int code) {
+    switch (code) {
+        case audio::kErrorFileOpen: return "Could not connect to URL.";
+        case audio::kErrorFormat: return "Unsupported sample format.";
+        case audio::kErrorSsl: return "SSL/HTTPS not supported.";
+        case audio::kErrorNoNetwork: return "No internet connection.";
+        case audio::kErrorTimeout: return "Connection timed out.";
+        case audio::kErrorFileForm:
+            return "Unsupported stream format. Check bass_aac.dll is in lib folder.";
+        case audio::kErrorCodec: return "Required codec is not available.";
+        default: return "Could not open stream.";
+    }
+}
+
+void CloseAudio() {
+    MediaState& media = Media();
+    if (media.output_stream != 0) {
+        if (media.end_sync != 0) audio::ChannelRemoveSync(media.output_stream, media.end_sync);
+        effects::RemoveAllEffects();
+        audio::ChannelStop(media.output_stream);
+        // The engine frees the played stream (and, for SoundTouch, the source with it).
+        tempo::ReleaseTempoProcessor();
+        audio::StreamFree(media.output_stream);
+    }
+    if (media.decoding_source != 0) {
+        if (media.metadata_sync != 0)
+            audio::ChannelRemoveSync(media.decoding_source, media.metadata_sync);
+        if (media.download_sync != 0)
+            audio::ChannelRemoveSync(media.decoding_source, media.download_sync);
+        audio::StreamFree(media.decoding_source);
+    }
+    media.output_stream = 0;
+    media.decoding_source = 0;
+    media.information_stream = 0;
+    media.end_sync = media.metadata_sync = media.download_sync = 0;
+    media.bitrate = 0;
+    media.live = false;
+}
+
+bool OpenMedia(const std::string& path) {
+    if (StartsWithIgnoreCase(path, "http://") || StartsWithIgnoreCase(path, "https://") ||
+        StartsWithIgnoreCase(path, "ftp://"))
+        return OpenUrl(path, false);
+
+    if (IsVideoFile(path)) {
+        if (Ports().ui != nullptr)
+            Ports().ui->ShowMessage(
+                "Lumenplayer",
+                text::LookUpText("Cannot play video file:") + "\n" + FileName(path) + "\n\n" +
+                    text::LookUpText("The video playback engine could not be loaded. Please "
+                                     "reinstall Lumenplayer."),
+                MessageIcon::kWarning);
+        return false;
+    }
+
+    MediaState& media = Media();
+    media.opening = true;
+    media.live = false;
+    CloseAudio();
+
+    const store::Settings& settings = store::AppSettings();
+    uint32_t source = audio::CreateFileStream(
+        path, audio::kUnicode | audio::kStreamDecode | audio::kSampleFloat);
+    if (source == 0) {
+        const int code = audio::LastError();
+        media.opening = false;
+        if (playlist::PlaylistSize() < 2)
+            ShowError(text::LookUpText("Cannot play file:") + "\n" + FileName(path) + "\n\n" +
+                      text::LookUpText(FileErrorText(code)));
+        return false;
+    }
+
+    audio::ChannelInfo info;
+    if (audio::ChannelGetInfo(source, &info)) media.source_rate = static_cast<float>(info.freq);
+    media.information_stream = source;
+    media.decoding_source = source;
+    float bitrate = 0;
+    audio::ChannelGetAttribute(source, audio::kAttribBitrate, &bitrate);
+    media.bitrate = static_cast<int>(bitrate);
+
+    media.output_stream = BuildOutputStream(source, settings.tempo_algorithm, true);
+    if (media.output_stream == 0) {
+        audio::StreamFree(source);
+        media.decoding_source = media.information_stream = 0;
+        media.opening = false;
+        if (playlist::PlaylistSize() < 2)
+            ShowError(text::LookUpText("Failed to create tempo stream."));
+        return false;
+    }
+    FinishOutput(media, true);
+    effects::ApplyEffectChain(media.output_stream);
+    media.end_sync =
+        audio::ChannelSetSync(media.output_stream, audio::kSyncEnd, 0, OnEndOfStream, nullptr);
+
+    const double remembered = Ports().remembered_position ? Ports().remembered_position(path) : 0;
+    if (remembered > 0) tempo::CurrentTempoProcessor()->SetPosition(remembered);
+    audio::ChannelPlay(media.output_stream, false);
+    if (Ports().load_chapters) Ports().load_chapters(media.information_stream);
+
+    media.kind = MediaKind::kAudio;
+    media.video_shown = false;
+    media.opening = false;
+    Refresh();
+    return true;
+}
+
+bool OpenUrl(const std::string& url, bool quiet) {
+    if (!StartsWithIgnoreCase(url, "http://") && !StartsWithIgnoreCase(url, "https://")) {
+        if (Ports().ui != nullptr)
+            Ports().ui->ShowMessage("Lumenplayer",
+                                    text::LookUpText("Only http:// and https:// URLs are supported."),
+                                    MessageIcon::kWarning);
+        return false;
+    }
+    MediaState& media = Media();
+    media.opening = true;
+    CloseAudio();
+
+    uint32_t source =
+        audio::CreateFileStream(url, audio::kUnicode | audio::kStreamDecode | audio::kSampleFloat);
+    if (source == 0) {
+        const int code = audio::LastError();
+        media.opening = false;
+        if (!quiet) {
+            std::string shown = url.size() > 100 ? url.substr(0, 100) + "..." : url;
+            ShowError(text::LookUpText("Cannot play URL:") + "\n" + shown + "\n\n" +
+                      text::LookUpText("Error: ") + text::LookUpText(UrlErrorText(code)) + " (" +
+                      text::LookUpText("code ") + std::to_string(code) + ")");
+        }
+        return false;
+    }
+    audio::ChannelInfo info;
+    if (audio::ChannelGetInfo(source, &info)) media.source_rate = static_cast<float>(info.freq);
+    media.information_stream = source;
+    media.decoding_source = source;
+    float bitrate = 0;
+    audio::ChannelGetAttribute(source, audio::kAttribBitrate, &bitrate);
+    media.bitrate = static_cast<int>(bitrate);
+    media.metadata_sync = audio::ChannelSetSync(source, audio::kSyncMeta, 0, OnMetadata, nullptr);
+    const int64_t length = audio::ChannelGetLength(source);
+    media.live = length == 0 || length == -1;
+
+    media.output_stream = BuildOutputStream(source, tempo::kSoundTouch, !media.live);
+    if (media.output_stream == 0) {
+        audio::StreamFree(source);
+        media.decoding_source = media.information_stream = 0;
+        media.metadata_sync = 0;
+        media.opening = false;
+        if (!quiet) ShowError(text::LookUpText("Failed to create tempo stream for URL."));
+        return false;
+    }
+    FinishOutput(media, !media.live);
+    audio::ChannelSetAttribute(media.output_stream, audio::kAttribBuffer, 1.0f);
+    effects::ApplyEffectChain(media.output_stream);
+    media.end_sync =
+        audio::ChannelSetSync(media.output_stream, audio::kSyncEnd, 0, OnEndOfStream, nullptr);
+    if (!media.live && media.information_stream != 0 && Ports().load_chapters)
+        Ports().load_chapters(media.information_stream);
+    audio::ChannelPlay(media.output_stream, false);
+    media.kind = MediaKind::kAudio;
+    media.video_shown = false;
+    media.opening = false;
+    Refresh();
+    return true;
+}
+
+}  // namespace lumen::playback

@@ -1,0 +1,24 @@
+// Turning a path or a URL into a playing stream: the decoding source, the played stream built
+// over it by the time-stretch engine, the effect chain, and the end-of-track and metadata
+// callbacks.
+#pragma once
+
+#include <string>
+
+namespace lumen::playback {
+
+// Opens and starts playing; false after a failure (a message may have been shown).
+bool OpenMedia(const std::string& path);
+// The URL branch; with `quiet` no message box is shown (but the scheme warning is).
+bool OpenUrl(const std::string& url, bool quiet);
+
+// Closes whatever audio is open (streams, syncs, effects).
+void CloseAudio();
+
+// The 15 video extensions.
+bool IsVideoFile(const std::string& path);
+// The user's message for a library error code opening a file or a URL (English key).
+const char* FileErrorText(int code);
+const char* UrlErrorText(int code);
+
+}  // namespace lumen::playback

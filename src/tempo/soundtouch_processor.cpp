@@ -1,0 +1,80 @@
+#include "tempo/soundtouch_processor.h"
+
+#include "audio/audio_library.h"
+#include "store/settings_file.h"
+
+namespace lumen::tempo {
+
+SoundTouchProcessor::~SoundTouchProcessor() {
+    Release();
+}
+
+uint32_t SoundTouchProcessor::Create(uint32_t source_handle, float source_rate) {
+    source_ = source_handle;
+    source_rate_ = source_rate;
+    stream_ = audio::CreateTempoStream(source_handle, audio::kSampleFloat | audio::kFxFreeSource);
+    if (stream_ == 0) return 0;
+    // Options are read here, so a change applies from the next file.
+    const store::Settings& s = store::AppSettings();
+    audio::ChannelSetAttribute(stream_, audio::kAttribTempoUseAaFilter,
+                               s.st_anti_alias_filter ? 1.0f : 0.0f);
+    audio::ChannelSetAttribute(stream_, audio::kAttribTempoAaFilterLength,
+                               static_cast<float>(s.st_aa_filter_length));
+    audio::ChannelSetAttribute(stream_, audio::kAttribTempoUseQuickAlgorithm,
+                               s.st_quick_algorithm ? 1.0f : 0.0f);
+    audio::ChannelSetAttribute(stream_, audio::kAttribTempoSequenceMs,
+                               static_cast<float>(s.st_sequence_ms));
+    audio::ChannelSetAttribute(stream_, audio::kAttribTempoSeekWindowMs,
+                               static_cast<float>(s.st_seek_window_ms));
+    audio::ChannelSetAttribute(stream_, audio::kAttribTempoOverlapMs,
+                               static_cast<float>(s.st_overlap_ms));
+    audio::ChannelSetAttribute(stream_, audio::kAttribTempoPreventClick,
+                               s.st_prevent_click ? 1.0f : 0.0f);
+    audio::ChannelSetAttribute(stream_, audio::kAttribTempo, tempo_);
+    audio::ChannelSetAttribute(stream_, audio::kAttribTempoPitch, pitch_);
+    audio::ChannelSetAttribute(stream_, audio::kAttribTempoFreq, rate_ * source_rate_);
+    return stream_;
+}
+
+void SoundTouchProcessor::Release() {
+    // Freeing the tempo stream frees the decode channel with it.
+    if (stream_ != 0) audio::StreamFree(stream_);
+    stream_ = 0;
+    source_ = 0;
+}
+
+void SoundTouchProcessor::SetTempo(float tempo_percent) {
+    tempo_ = tempo_percent;
+    if (stream_ != 0) audio::ChannelSetAttribute(stream_, audio::kAttribTempo, tempo_);
+}
+
+void SoundTouchProcessor::SetPitch(float semitones) {
+    pitch_ = semitones;
+    if (stream_ != 0) audio::ChannelSetAttribute(stream_, audio::kAttribTempoPitch, pitch_);
+}
+
+void SoundTouchProcessor::SetRate(float rate) {
+    rate_ = rate;
+    if (stream_ != 0)
+        audio::ChannelSetAttribute(stream_, audio::kAttribTempoFreq, rate_ * source_rate_);
+}
+
+double SoundTouchProcessor::GetLength() const {
+    if (stream_ == 0) return 0.0;
+    int64_t bytes = audio::ChannelGetLength(stream_);
+    return bytes < 0 ? 0.0 : audio::ChannelBytes2Seconds(stream_, bytes);
+}
+
+double SoundTouchProcessor::GetPosition() const {
+    if (stream_ == 0) return 0.0;
+    int64_t bytes = audio::ChannelGetPosition(stream_);
+    return bytes < 0 ? 0.0 : audio::ChannelBytes2Seconds(stream_, bytes);
+}
+
+void SoundTouchProcessor::SetPosition(double seconds) {
+    if (stream_ == 0) return;
+    audio::ChannelSetPosition(stream_, audio::ChannelSeconds2Bytes(stream_, seconds),
+                              audio::kPosByte | audio::kPosFlush);
+}
+
+}  // namespace lumen::tempo

@@ -1,0 +1,39 @@
+// Small real media for tests: a 16-bit PCM WAV file holding a sine tone.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace lumen::testing {
+
+inline void WriteSineWav(const std::filesystem::path& path, double seconds, int rate = 8000,
+                         int channels = 1, double frequency = 440.0) {
+    std::filesystem::create_directories(path.parent_path());
+    const uint32_t frames = static_cast<uint32_t>(seconds * rate);
+    const uint32_t data_bytes = frames * static_cast<uint32_t>(channels) * 2;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    out.write("RIFF", 4);
+    u32(36 + data_bytes);
+    out.write("WAVEfmt ", 8);
+    u32(16);
+    u16(1);
+    u16(static_cast<uint16_t>(channels));
+    u32(static_cast<uint32_t>(rate));
+    u32(static_cast<uint32_t>(rate * channels * 2));
+    u16(static_cast<uint16_t>(channels * 2));
+    u16(16);
+    out.write("data", 4);
+    u32(data_bytes);
+    for (uint32_t i = 0; i < frames; ++i) {
+        const int16_t sample = static_cast<int16_t>(
+            8000.0 * std::sin(2.0 * M_PI * frequency * static_cast<double>(i) / rate));
+        for (int c = 0; c < channels; ++c) u16(static_cast<uint16_t>(sample));
+    }
+}
+
+}  // namespace lumen::testing
