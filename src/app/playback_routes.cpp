@@ -14,6 +14,7 @@
 #include "playlist/playlist.h"
 #include "playlist/playlist_files.h"
 #include "speech/speech_queue.h"
+#include "store/bookmarks.h"
 #include "store/settings_file.h"
 
 namespace lumen {
@@ -176,6 +177,8 @@ void RegisterPlaybackRoutes(Switchboard& s, UiPort& ui, ShellWindow& window) {
         playlist::ReplacePlaylist({recent[static_cast<size_t>(index)]});
         playlist::PlayItem(0, true);
     });
+    s.OnCommand(cmd::kAddBookmark, [](intptr_t) { store::BookmarkCurrentPosition(); });
+    s.OnCommand(cmd::kBookmarks, [&ui](intptr_t) { ui.OpenDialog(DialogId::kBookmarks); });
     s.OnMessage(msg::kStreamMetadata, [&window](PostedMessage&) {
         playback::OnStreamMetadata(store::AppSettings().speak_track_change);
         window.UpdateWindowTitle();

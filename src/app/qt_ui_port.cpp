@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "app/text_table.h"
+#include "store/bookmarks_dialog.h"
 
 namespace lumen {
 
@@ -139,6 +140,12 @@ ClipboardData QtUiPort::ReadClipboard() {
             if (url.isLocalFile()) data.files.push_back(url.toLocalFile().toStdString());
     if (mime->hasText()) data.text = mime->text().toStdString();
     return data;
+}
+
+void QtUiPort::OpenDialog(DialogId dialog) {
+    switch (dialog) {
+        case DialogId::kBookmarks: store::ShowBookmarks(main_window_); break;
+    }
 }
 
 std::vector<std::string> QtUiPort::ChooseFilesToOpen(const std::string& title,

@@ -18,6 +18,7 @@ public:
     void ShowTextWindow(const std::string& caption, const std::string& text) override;
     int ShowPopupMenu(const std::vector<PopupMenuItem>& items) override;
     ClipboardData ReadClipboard() override;
+    void OpenDialog(DialogId dialog) override;
     std::vector<std::string> ChooseFilesToOpen(const std::string& title,
                                                const std::vector<std::string>& filters,
                                                bool multiple) override;

@@ -22,6 +22,9 @@ struct ClipboardData {
     std::string text;
 };
 
+// The program's dialogs that logic opens by name.
+enum class DialogId { kBookmarks };
+
 class UiPort {
 public:
     virtual ~UiPort() = default;
@@ -47,6 +50,8 @@ public:
     // A pop-up menu at the pointer; the chosen command, or 0.
     virtual int ShowPopupMenu(const std::vector<PopupMenuItem>& items) = 0;
     virtual ClipboardData ReadClipboard() = 0;
+    // Runs one of the program's dialogs modally over the main window.
+    virtual void OpenDialog(DialogId dialog) = 0;
 };
 
 // The main window as the switchboard's handlers see it.

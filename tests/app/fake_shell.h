@@ -65,6 +65,8 @@ public:
         return menu_choice;
     }
     ClipboardData ReadClipboard() override { return clipboard; }
+    void OpenDialog(DialogId dialog) override { dialogs.push_back(dialog); }
+    std::vector<DialogId> dialogs;
     std::vector<std::string> messages;
     std::vector<std::string> asked;
     std::vector<std::string> windows;
