@@ -3,6 +3,7 @@
 #include "app/command_ids.h"
 #include "app/playback_routes.h"
 #include "audio/audio_library.h"
+#include "effects/effect_parameters.h"
 #include "playback/audio_output.h"
 #include "playback/media_state.h"
 #include "playback/open_media.h"
@@ -149,6 +150,7 @@ void Application::RegisterExitSequence() {
 bool Application::InitialiseWindow() {
     if (!playback::StartOutput()) return false;
     store::OpenDatabase(database_file_);
+    effects::LoadEffectValuesFromSettings();
     speech::InitSpeechQueue([this] { switchboard_.PostMessage(msg::kSpeech); },
                             ports_.speech_output);
     ports_.timers->StartTimer(timer::kStatusBar, kStatusBarPeriodMs, false);

@@ -5,6 +5,7 @@
 #include "app/text_table.h"
 #include "app/ui_port.h"
 #include "audio/audio_library.h"
+#include "effects/effect_parameters.h"
 #include "playback/audio_output.h"
 #include "playback/media_state.h"
 #include "playback/time_format.h"
@@ -176,6 +177,15 @@ void RegisterPlaybackRoutes(Switchboard& s, UiPort& ui, ShellWindow& window) {
         if (index >= static_cast<int>(recent.size())) return;
         playlist::ReplacePlaylist({recent[static_cast<size_t>(index)]});
         playlist::PlayItem(0, true);
+    });
+    // The effect keys: parameter cycle and adjustment, stream parameters in the cycle, the DSP
+    // effects on and off.
+    for (int command : {cmd::kPreviousEffect, cmd::kNextEffect, cmd::kEffectUp, cmd::kEffectDown,
+                        cmd::kEffectReset, cmd::kEffectMinimum, cmd::kEffectMaximum,
+                        cmd::kToggle3dAudio, cmd::kToggleConvolution})
+        s.OnCommand(command, [command](intptr_t) { effects::HandleEffectCommand(command); });
+    s.OnCommandRange(cmd::kToggleCycleVolume, cmd::kToggleReverb + 5, [](int index, intptr_t) {
+        effects::HandleEffectCommand(cmd::kToggleCycleVolume + index);
     });
     s.OnCommand(cmd::kAddBookmark, [](intptr_t) { store::BookmarkCurrentPosition(); });
     s.OnCommand(cmd::kBookmarks, [&ui](intptr_t) { ui.OpenDialog(DialogId::kBookmarks); });

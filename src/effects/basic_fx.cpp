@@ -30,9 +30,7 @@ public:
         Update();
         return true;
     }
-    void GetParameters(void* params) const override {
-        *static_cast<EchoParams*>(params) = params_;
-    }
+    void GetParameters(void* params) const override { *static_cast<EchoParams*>(params) = params_; }
     void Reset() override {
         std::fill(history_.begin(), history_.end(), 0.0f);
         write_ = 0;
@@ -43,7 +41,8 @@ public:
         const bool stereo = params_.stereo != 0;
         for (int64_t i = 0; i < frames; ++i) {
             float* frame = samples + i * channels;
-            const float* line_out = &history_[((write_ + capacity_ - delay_) % capacity_) * channels];
+            const float* line_out =
+                &history_[((write_ + capacity_ - delay_) % capacity_) * channels];
             float* line_in = &history_[write_ * channels];
             for (int c = 0; c < channels; ++c) {
                 if (!ChannelSelected(params_.channel, c)) continue;
@@ -212,8 +211,8 @@ public:
             double reduction = 0;  // dB the static curve asks for
             if (peak > threshold_linear_)
                 reduction = (20.0 * std::log10(peak) - params_.threshold) * slope_;
-            release_state_ =
-                std::max(reduction, release_coef_ * release_state_ + (1 - release_coef_) * reduction);
+            release_state_ = std::max(
+                reduction, release_coef_ * release_state_ + (1 - release_coef_) * reduction);
             attack_state_ = attack_coef_ * attack_state_ + (1 - attack_coef_) * release_state_;
             if (attack_state_ < 1e-9) attack_state_ = 0;
             if (attack_state_ != last_reduction_) {

@@ -102,8 +102,8 @@ void CenterCancelProcessor::Analyse() {
         // unit vectors (the argument of 0 being 0) instead of two arctangents per bin.
         const std::complex<float> ul = Unit(lk), ur = Unit(rk);
         const float cos_phase = ul.real() * ur.real() + ul.imag() * ur.imag();
-        const float g = std::max(
-            0.0f, 1.0f - (0.3f * (0.5f * cos_phase + 0.5f) + 0.7f * ratio) * strength);
+        const float g =
+            std::max(0.0f, 1.0f - (0.3f * (0.5f * cos_phase + 0.5f) + 0.7f * ratio) * strength);
         spec_left_[k] = g * m + s;
         spec_right_[k] = g * m - s;
         if (k > 0 && k < n / 2) {

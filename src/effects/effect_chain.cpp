@@ -59,14 +59,20 @@ void VolumeDsp(uint32_t, uint32_t, float* buffer, uint32_t bytes, void*) {
     ApplyVolumeStage(buffer, bytes / sizeof(float));
 }
 
-float Value(int id) { return EffectValue(id); }
+float Value(int id) {
+    return EffectValue(id);
+}
 
 uint32_t ReverbType(int algorithm) {
     switch (algorithm) {
-        case 1: return kFxFreeverb;
-        case 2: return kFxDx8Reverb;
-        case 3: return kFxI3dl2Reverb;
-        default: return 0;
+        case 1:
+            return kFxFreeverb;
+        case 2:
+            return kFxDx8Reverb;
+        case 3:
+            return kFxI3dl2Reverb;
+        default:
+            return 0;
     }
 }
 
@@ -172,19 +178,32 @@ void RemoveEffect(int index) {
             RemoveFx(g_chain.reverb);
             g_chain.reverb_algorithm = 0;
             break;
-        case kEcho: RemoveFx(g_chain.echo); break;
+        case kEcho:
+            RemoveFx(g_chain.echo);
+            break;
         case kEqualizer:
             RemoveFx(g_chain.preamp);
             RemoveFx(g_chain.bass);
             RemoveFx(g_chain.mid);
             RemoveFx(g_chain.treble);
             break;
-        case kCompressor: RemoveFx(g_chain.compressor); break;
-        case kStereoWidth: RemoveDsp(g_chain.stereo_width); break;
-        case kCenterCancel: RemoveDsp(g_chain.center_cancel); break;
-        case kConvolution: RemoveDsp(g_chain.convolution); break;
-        case kSpatialAudio: RemoveDsp(g_chain.spatial); break;
-        default: break;
+        case kCompressor:
+            RemoveFx(g_chain.compressor);
+            break;
+        case kStereoWidth:
+            RemoveDsp(g_chain.stereo_width);
+            break;
+        case kCenterCancel:
+            RemoveDsp(g_chain.center_cancel);
+            break;
+        case kConvolution:
+            RemoveDsp(g_chain.convolution);
+            break;
+        case kSpatialAudio:
+            RemoveDsp(g_chain.spatial);
+            break;
+        default:
+            break;
     }
 }
 
@@ -194,9 +213,9 @@ const char* ReverbName(int algorithm) {
 }
 
 const char* EffectName(int index) {
-    static constexpr const char* kNames[] = {"Reverb",       "Echo",          "EQ",
-                                             "Compressor",   "Stereo Width",  "Center Cancel",
-                                             "Convolution",  "3D Audio"};
+    static constexpr const char* kNames[] = {"Reverb",      "Echo",         "EQ",
+                                             "Compressor",  "Stereo Width", "Center Cancel",
+                                             "Convolution", "3D Audio"};
     return kNames[index];
 }
 
@@ -232,6 +251,7 @@ void ApplyEffectChain(uint32_t stream) {
     }
     EnsureEffectTypes();
     const store::Settings& settings = store::AppSettings();
+    Volume().legacy.store(settings.legacy_volume);
     audio::ChannelInfo info;
     const bool have_info = audio::ChannelGetInfo(stream, &info);
 
@@ -329,22 +349,23 @@ void SetReverbAlgorithm(int algorithm) {
     if (algorithm != 0 && stream != 0) ApplyEffectChain(stream);
 }
 
-int ReverbAlgorithm() { return store::AppSettings().reverb_algorithm; }
+int ReverbAlgorithm() {
+    return store::AppSettings().reverb_algorithm;
+}
 
 void ToggleEffect(int index) {
     if (index == kReverb) {
         const int algorithm = (ReverbAlgorithm() + 1) % kReverbAlgorithmCount;
         SetReverbAlgorithm(algorithm);
-        speech::speak(text::LookUpText("Reverb: ") + text::LookUpText(ReverbName(algorithm)),
-                      true);
+        speech::speak(text::LookUpText("Reverb: ") + text::LookUpText(ReverbName(algorithm)), true);
         return;
     }
     if (index < 0 || index >= kEffectIndexCount) return;
     const bool on = !IsEffectEnabled(index);
     SetEffectEnabled(index, on);
-    speech::speak(text::LookUpText(EffectName(index)) +
-                      text::LookUpText(on ? " enabled" : " disabled"),
-                  true);
+    speech::speak(
+        text::LookUpText(EffectName(index)) + text::LookUpText(on ? " enabled" : " disabled"),
+        true);
 }
 
 void UpdateEffectParameter(int id, float value) {
@@ -393,6 +414,8 @@ void UpdateEffectParameter(int id, float value) {
     // renderer once it exists.
 }
 
-const EffectChainHandles& ChainHandles() { return g_chain; }
+const EffectChainHandles& ChainHandles() {
+    return g_chain;
+}
 
 }  // namespace lumen::effects

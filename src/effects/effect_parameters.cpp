@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/command_ids.h"
 #include "app/text_table.h"
 #include "audio/audio_library.h"
 #include "effects/effect_chain.h"
@@ -62,10 +63,14 @@ float Step(int id) {
 bool& StreamFlag(int index) {
     store::Settings& s = store::AppSettings();
     switch (index) {
-        case 0: return s.cycle_volume;
-        case 1: return s.cycle_pitch;
-        case 2: return s.cycle_tempo;
-        default: return s.cycle_rate;
+        case 0:
+            return s.cycle_volume;
+        case 1:
+            return s.cycle_pitch;
+        case 2:
+            return s.cycle_tempo;
+        default:
+            return s.cycle_rate;
     }
 }
 
@@ -141,10 +146,14 @@ void SetEffectParameter(int id, float value) {
 float GetEffectParameter(int id) {
     const store::Settings& s = store::AppSettings();
     switch (id) {
-        case kVolumeId: return s.volume;
-        case kPitchId: return s.pitch;
-        case kTempoId: return s.tempo;
-        case kRateId: return s.rate;
+        case kVolumeId:
+            return s.volume;
+        case kPitchId:
+            return s.pitch;
+        case kTempoId:
+            return s.tempo;
+        case kRateId:
+            return s.rate;
         default:
             if (id < 0 || id >= kEffectParameterCount) return 0.0f;
             return Store()[id].load(std::memory_order_relaxed);
@@ -184,7 +193,8 @@ std::vector<int> BuildEffectCycle() {
         if (row.group < 0) {
             take = StreamFlag(row.id);
         } else if (row.group == kReverb) {
-            take = (algorithm == 1 && row.id <= 6) || (algorithm == 2 && row.id >= 7 && row.id <= 9) ||
+            take = (algorithm == 1 && row.id <= 6) ||
+                   (algorithm == 2 && row.id >= 7 && row.id <= 9) ||
                    (algorithm == 3 && row.id >= 10);
         } else {
             take = IsEffectEnabled(row.group);
@@ -250,8 +260,7 @@ void ToggleStreamParameter(int index) {
     if (index < 0 || index > 3) return;
     bool& flag = StreamFlag(index);
     flag = !flag;
-    speech::speak(std::string(Row(index).name) +
-                      text::LookUpText(flag ? " enabled" : " disabled"),
+    speech::speak(std::string(Row(index).name) + text::LookUpText(flag ? " enabled" : " disabled"),
                   true);
 }
 
@@ -262,7 +271,9 @@ void AnnounceEffectParameter() {
     speech::speak(FormatEffectParameter(id, GetEffectParameter(id)), true);
 }
 
-int CurrentEffectParameter() { return g_current; }
+int CurrentEffectParameter() {
+    return g_current;
+}
 
 void SetCurrentEffectParameter(int id) {
     if (id >= 0 && id < kEffectParameterCount) g_current = id;
@@ -280,7 +291,8 @@ std::string FormatEffectParameter(int id, float value) {
     } else if (id == kRateId) {
         std::snprintf(line, sizeof line, "%s %.2f%s", row.name, value, row.unit);
     } else if (id == kSpatialModeId) {
-        std::snprintf(line, sizeof line, "3D Mode: %s", value >= 0.5f ? "5.1 Surround" : "Binaural");
+        std::snprintf(line, sizeof line, "3D Mode: %s",
+                      value >= 0.5f ? "5.1 Surround" : "Binaural");
     } else if (id == kRearSpeakerId) {
         std::snprintf(line, sizeof line, "3D Rear Speaker: %s", value >= 0.5f ? "On" : "Off");
     } else {
@@ -291,27 +303,45 @@ std::string FormatEffectParameter(int id, float value) {
 
 bool HandleEffectCommand(int command) {
     switch (command) {
-        case 230: SelectEffectParameter(-1); return true;
-        case 231: SelectEffectParameter(+1); return true;
-        case 232: AdjustEffectParameter(+1); return true;
-        case 233: AdjustEffectParameter(-1); return true;
-        case 234: ResetEffectParameter(); return true;
-        case 235: MinimizeEffectParameter(); return true;
-        case 236: MaximizeEffectParameter(); return true;
-        case 240:
-        case 241:
-        case 242:
-        case 243: ToggleStreamParameter(command - 240); return true;
-        case 244:
-        case 245:
-        case 246:
-        case 247:
-        case 248:
-        case 249: ToggleEffect(command - 244); return true;
-        case 251: ToggleEffect(kSpatialAudio); return true;
-        case 252: ToggleEffect(kConvolution); return true;
-        default: return false;
+        case cmd::kPreviousEffect:
+            SelectEffectParameter(-1);
+            return true;
+        case cmd::kNextEffect:
+            SelectEffectParameter(+1);
+            return true;
+        case cmd::kEffectUp:
+            AdjustEffectParameter(+1);
+            return true;
+        case cmd::kEffectDown:
+            AdjustEffectParameter(-1);
+            return true;
+        case cmd::kEffectReset:
+            ResetEffectParameter();
+            return true;
+        case cmd::kEffectMinimum:
+            MinimizeEffectParameter();
+            return true;
+        case cmd::kEffectMaximum:
+            MaximizeEffectParameter();
+            return true;
+        case cmd::kToggle3dAudio:
+            ToggleEffect(kSpatialAudio);
+            return true;
+        case cmd::kToggleConvolution:
+            ToggleEffect(kConvolution);
+            return true;
+        default:
+            break;
     }
+    if (command >= cmd::kToggleCycleVolume && command < cmd::kToggleCycleVolume + 4) {
+        ToggleStreamParameter(command - cmd::kToggleCycleVolume);
+        return true;
+    }
+    if (command >= cmd::kToggleReverb && command <= cmd::kToggleReverb + kCenterCancel) {
+        ToggleEffect(command - cmd::kToggleReverb);
+        return true;
+    }
+    return false;
 }
 
 }  // namespace lumen::effects

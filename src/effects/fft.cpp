@@ -41,15 +41,20 @@ void Fft(std::complex<float>* data, size_t size, bool inverse,
         const size_t stride = size / len;
         for (size_t start = 0; start < size; start += len) {
             for (size_t k = 0; k < half; ++k) {
-                const std::complex<float> t = twiddles[k * stride];
-                const std::complex<float> w = inverse ? std::conj(t) : t;
-                const std::complex<float> u = data[start + k];
-                const std::complex<float> x = data[start + k + half];
-                // Written out: std::complex's operator* checks for infinities and is slow.
-                const std::complex<float> v(x.real() * w.real() - x.imag() * w.imag(),
-                                            x.real() * w.imag() + x.imag() * w.real());
-                data[start + k] = u + v;
-                data[start + k + half] = u - v;
+                // Plain floats: std::complex here makes GCC build the twiddle through the
+                // stack (a failed store forward per butterfly, three times slower).
+                const float wr = twiddles[k * stride].real();
+                const float wi =
+                    inverse ? -twiddles[k * stride].imag() : twiddles[k * stride].imag();
+                float* a = reinterpret_cast<float*>(data + start + k);
+                float* b = reinterpret_cast<float*>(data + start + k + half);
+                const float vr = b[0] * wr - b[1] * wi;
+                const float vi = b[0] * wi + b[1] * wr;
+                const float ur = a[0], ui = a[1];
+                a[0] = ur + vr;
+                a[1] = ui + vi;
+                b[0] = ur - vr;
+                b[1] = ui - vi;
             }
         }
     }

@@ -7,13 +7,13 @@
 
 namespace lumen::effects {
 
-inline constexpr uint32_t kFxI3dl2Reverb = 6;         // environmental reverb (I3DL2 model)
-inline constexpr uint32_t kFxDx8Reverb = 8;           // reverb by time, mix and HF ratio
-inline constexpr uint32_t kFxChannelVolume = 0x10003; // gain on chosen channels
-inline constexpr uint32_t kFxPeakEq = 0x10004;        // peaking equaliser bands
-inline constexpr uint32_t kFxCompressor = 0x10011;    // feed-forward compressor
-inline constexpr uint32_t kFxEcho = 0x10014;          // echo with feedback, ping-pong
-inline constexpr uint32_t kFxFreeverb = 0x10016;      // Schroeder–Moorer reverb (Freeverb)
+inline constexpr uint32_t kFxI3dl2Reverb = 6;          // environmental reverb (I3DL2 model)
+inline constexpr uint32_t kFxDx8Reverb = 8;            // reverb by time, mix and HF ratio
+inline constexpr uint32_t kFxChannelVolume = 0x10003;  // gain on chosen channels
+inline constexpr uint32_t kFxPeakEq = 0x10004;         // peaking equaliser bands
+inline constexpr uint32_t kFxCompressor = 0x10011;     // feed-forward compressor
+inline constexpr uint32_t kFxEcho = 0x10014;           // echo with feedback, ping-pong
+inline constexpr uint32_t kFxFreeverb = 0x10016;       // Schroeder–Moorer reverb (Freeverb)
 
 // `channel` fields: -1 = every channel, otherwise a mask (bit n = channel n, from 0).
 inline constexpr int32_t kFxAllChannels = -1;
@@ -79,11 +79,11 @@ struct PeakEqParams {
 };
 
 struct CompressorParams {
-    float gain = 0.0f;          // make-up gain, dB, -60..60
-    float threshold = -15.0f;   // dB, -60..0
-    float ratio = 3.0f;         // >= 1
-    float attack = 10.0f;       // ms, 0.01..1000
-    float release = 200.0f;     // ms, 0.01..5000
+    float gain = 0.0f;         // make-up gain, dB, -60..60
+    float threshold = -15.0f;  // dB, -60..0
+    float ratio = 3.0f;        // >= 1
+    float attack = 10.0f;      // ms, 0.01..1000
+    float release = 200.0f;    // ms, 0.01..5000
     int32_t channel = kFxAllChannels;
 };
 

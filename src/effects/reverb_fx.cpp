@@ -91,8 +91,8 @@ public:
 
     bool SetParameters(const void* params) override {
         const auto& p = *static_cast<const FreeverbParams*>(params);
-        if (!InRange(p.dry_mix, 0, 1) || !InRange(p.wet_mix, 0, 3) ||
-            !InRange(p.room_size, 0, 1) || !InRange(p.damp, 0, 1) || !InRange(p.width, 0, 1))
+        if (!InRange(p.dry_mix, 0, 1) || !InRange(p.wet_mix, 0, 3) || !InRange(p.room_size, 0, 1) ||
+            !InRange(p.damp, 0, 1) || !InRange(p.width, 0, 1))
             return false;
         params_ = p;
         Update();
@@ -213,8 +213,8 @@ public:
             gain_[i] = static_cast<float>(dc);
             // A one-pole filter matched to a tiny ratio at the reference would also silence
             // the middle of the spectrum; at most 20 dB per pass keeps the tail dark but alive.
-            pole_[i] = static_cast<float>(
-                OnePoleForGain(std::max(hf / dc, 0.1), hf_reference, rate_));
+            pole_[i] =
+                static_cast<float>(OnePoleForGain(std::max(hf / dc, 0.1), hf_reference, rate_));
         }
         diffusion_ = static_cast<float>(0.7 * std::clamp(diffusion, 0.0, 1.0));
     }
@@ -348,9 +348,9 @@ public:
         const auto& p = *static_cast<const I3dl2ReverbParams*>(params);
         if (p.room < -10000 || p.room > 0 || p.room_hf < -10000 || p.room_hf > 0 ||
             !InRange(p.room_rolloff_factor, 0, 10) || !InRange(p.decay_time, 0.1f, 20) ||
-            !InRange(p.decay_hf_ratio, 0.1f, 2) || p.reflections < -10000 ||
-            p.reflections > 1000 || !InRange(p.reflections_delay, 0, 0.3f) || p.reverb < -10000 ||
-            p.reverb > 2000 || !InRange(p.reverb_delay, 0, 0.1f) || !InRange(p.diffusion, 0, 100) ||
+            !InRange(p.decay_hf_ratio, 0.1f, 2) || p.reflections < -10000 || p.reflections > 1000 ||
+            !InRange(p.reflections_delay, 0, 0.3f) || p.reverb < -10000 || p.reverb > 2000 ||
+            !InRange(p.reverb_delay, 0, 0.1f) || !InRange(p.diffusion, 0, 100) ||
             !InRange(p.density, 0, 100) || !InRange(p.hf_reference, 20, 20000))
             return false;
         params_ = p;

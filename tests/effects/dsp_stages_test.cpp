@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "effects/effect_chain.h"
@@ -22,7 +23,8 @@ TEST(StereoWidthTest, ZeroIsMonoHundredUnchangedTwoHundredDoublesTheSide) {
         float width, left, right;
     };
     const float l = 0.6f, r = -0.2f;  // mid 0.2, side 0.4
-    const Case cases[] = {{0.0f, 0.2f, 0.2f}, {1.0f, l, r}, {2.0f, 1.0f, -0.6f}, {0.5f, 0.4f, 0.0f}};
+    const Case cases[] = {
+        {0.0f, 0.2f, 0.2f}, {1.0f, l, r}, {2.0f, 1.0f, -0.6f}, {0.5f, 0.4f, 0.0f}};
     for (const Case& c : cases) {
         std::vector<float> x = {l, r, l, r};
         ApplyStereoWidth(x.data(), 2, c.width);
@@ -39,8 +41,10 @@ TEST(VolumeStageTest, SquareLawGainAndUntouchedAtUnity) {
         bool muted, legacy;
         float factor;
     };
-    const Case cases[] = {{1.0f, false, false, 1.0f}, {0.5f, false, false, 0.25f},
-                          {2.0f, false, false, 4.0f}, {1.0f, true, false, 0.0f},
+    const Case cases[] = {{1.0f, false, false, 1.0f},
+                          {0.5f, false, false, 0.25f},
+                          {2.0f, false, false, 4.0f},
+                          {1.0f, true, false, 0.0f},
                           {0.5f, false, true, 1.0f}};
     for (const Case& c : cases) {
         Volume().volume.store(c.volume);
@@ -79,8 +83,8 @@ TEST(CenterCancelTest, FreshProcessorIsSilentForOneBlockThenRemovesTheCentre) {
     for (int64_t at = 0; at < frames; at += 441)  // odd buffer sizes on purpose
         processor.Process(x.data() + at * 2, std::min<int64_t>(441, frames - at), 1.0f);
     for (int64_t i = 0; i < 4095; ++i) ASSERT_EQ(x[2 * i], 0.0f) << i;
-    const double attenuation =
-        Db(Rms(x, 2, 0, kRate, frames) / Rms(original, 2, 0, kRate, frames));
+    const double attenuation = Db(Rms(x, 2, 0, kRate, frames) / Rms(original, 2, 0, kRate, frames));
+    ::testing::Test::RecordProperty("centre_cancel_voice_db", std::to_string(attenuation));
     EXPECT_LT(attenuation, -40.0);
     EXPECT_LT(Db(Rms(x, 2, 1, kRate, frames) / Rms(original, 2, 1, kRate, frames)), -40.0);
 }

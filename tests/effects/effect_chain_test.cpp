@@ -27,7 +27,8 @@ uint32_t Generate(uint32_t, float* buffer, uint32_t bytes, void* user) {
     auto* g = static_cast<Generator*>(user);
     const int64_t frames = bytes / (sizeof(float) * g->channels);
     for (int64_t i = 0; i < frames; ++i, ++g->position)
-        for (int c = 0; c < g->channels; ++c) buffer[i * g->channels + c] = g->signal(g->position, c);
+        for (int c = 0; c < g->channels; ++c)
+            buffer[i * g->channels + c] = g->signal(g->position, c);
     return bytes;
 }
 
@@ -73,7 +74,8 @@ protected:
 };
 
 float Sine440(int64_t frame, int channel) {
-    return (channel == 0 ? 0.5f : 0.3f) * static_cast<float>(std::sin(2 * M_PI * 440 * frame / kRate));
+    return (channel == 0 ? 0.5f : 0.3f) *
+           static_cast<float>(std::sin(2 * M_PI * 440 * frame / kRate));
 }
 
 TEST_F(ChainTest, ReverbCycleAttachesEachAlgorithmAndOffRemovesIt) {
@@ -123,9 +125,9 @@ TEST_F(ChainTest, EqualizerOffRemovesItsFourEffectsAndOnBringsBackCurrentValues)
     for (uint32_t h : {on.preamp, on.bass, on.mid, on.treble}) {
         EXPECT_FALSE(audio::ChannelRemoveFx(stream, h));  // already gone
     }
-    EXPECT_EQ(ChainHandles().preamp + ChainHandles().bass + ChainHandles().mid +
-                  ChainHandles().treble,
-              0u);
+    EXPECT_EQ(
+        ChainHandles().preamp + ChainHandles().bass + ChainHandles().mid + ChainHandles().treble,
+        0u);
     SetEffectParameter(19, -4);  // while off: stored only
     SetEffectParameter(17, -6);
     HandleEffectCommand(246);
@@ -228,7 +230,7 @@ TEST_F(ChainTest, EffectsRunBeforeTheVolumeStageWhichComesLast) {
     ASSERT_GE(g_probe.size(), 2u);
     EXPECT_FLOAT_EQ(g_probe[0], 0.2f);  // width already applied, volume not yet
     EXPECT_FLOAT_EQ(g_probe[1], 0.2f);
-    EXPECT_FLOAT_EQ(out[0], 0.05f);     // then volume 0.5 squared
+    EXPECT_FLOAT_EQ(out[0], 0.05f);  // then volume 0.5 squared
     EXPECT_FLOAT_EQ(out[1], 0.05f);
 }
 
@@ -258,9 +260,9 @@ TEST_F(ChainTest, RemoveAllEffectsLeavesACleanStream) {
     Pull(stream, 8192);
     RemoveAllEffects();
     const EffectChainHandles none = ChainHandles();
-    for (uint32_t handle : {none.stream, none.reverb, none.echo, none.preamp, none.bass, none.mid,
-                            none.treble, none.compressor, none.stereo_width, none.center_cancel,
-                            none.volume})
+    for (uint32_t handle :
+         {none.stream, none.reverb, none.echo, none.preamp, none.bass, none.mid, none.treble,
+          none.compressor, none.stereo_width, none.center_cancel, none.volume})
         EXPECT_EQ(handle, 0u);
     const int64_t at = generators_.back()->position;
     const std::vector<float> out = Pull(stream, 4096);

@@ -14,7 +14,9 @@ namespace {
 
 using ParametersTest = testing::EffectsStateTest;
 
-store::Settings& S() { return store::AppSettings(); }
+store::Settings& S() {
+    return store::AppSettings();
+}
 
 TEST_F(ParametersTest, CycleTakesSwitchedOnParametersInTableOrder) {
     EXPECT_EQ(BuildEffectCycle(), std::vector<int>{0});
@@ -32,8 +34,7 @@ TEST_F(ParametersTest, CycleTakesSwitchedOnParametersInTableOrder) {
     S().dsp_enabled[kCompressor] = S().dsp_enabled[kCenterCancel] = true;
     EXPECT_EQ(BuildEffectCycle(), (std::vector<int>{1, 3, 4, 5, 6, 21, 22, 23, 24, 25, 27}));
     S().reverb_algorithm = 3;
-    EXPECT_EQ(BuildEffectCycle(),
-              (std::vector<int>{1, 3, 10, 11, 12, 13, 21, 22, 23, 24, 25, 27}));
+    EXPECT_EQ(BuildEffectCycle(), (std::vector<int>{1, 3, 10, 11, 12, 13, 21, 22, 23, 24, 25, 27}));
 }
 
 TEST_F(ParametersTest, SelectingMovesWithoutWrappingAndSpeaksTheValue) {
@@ -48,8 +49,9 @@ TEST_F(ParametersTest, SelectingMovesWithoutWrappingAndSpeaksTheValue) {
         SelectEffectParameter(+1);
         EXPECT_EQ(CurrentEffectParameter(), id);
     }
-    EXPECT_EQ(Said(), "Tempo 0% | EQ Preamp 0dB | EQ Bass +0dB | EQ Mid +0dB | EQ Treble +0dB | "
-                      "EQ Treble +0dB");
+    EXPECT_EQ(Said(),
+              "Tempo 0% | EQ Preamp 0dB | EQ Bass +0dB | EQ Mid +0dB | EQ Treble +0dB | "
+              "EQ Treble +0dB");
     SelectEffectParameter(-1);
     EXPECT_EQ(CurrentEffectParameter(), 19);
     for (int i = 0; i < 10; ++i) SelectEffectParameter(-1);
@@ -113,12 +115,14 @@ TEST_F(ParametersTest, AdjustingFollowsEachParametersRules) {
         {"volume maximum with amplify is 4", [] { S().allow_amplify = true; }, 0, 0.3f, 236, 4.0f,
          "Volume 400%"},
         {"rate adds its step", [] { S().cycle_rate = true; }, 3, 1.0f, 232, 1.01f, "Rate 1.01x"},
-        {"rate by a semitone", [] {
+        {"rate by a semitone",
+         [] {
              S().cycle_rate = true;
              S().rate_step_mode = 1;
          },
          3, 1.0f, 232, 1.0594631f, "Rate 1.06x"},
-        {"rate semitone down stops at 0.25", [] {
+        {"rate semitone down stops at 0.25",
+         [] {
              S().cycle_rate = true;
              S().rate_step_mode = 1;
          },
@@ -135,8 +139,7 @@ TEST_F(ParametersTest, AdjustingFollowsEachParametersRules) {
          "Comp Ratio 1:1"},
         {"echo delay default", [] { S().dsp_enabled[kEcho] = true; }, 14, 500, 234, 300,
          "Echo Delay 300ms"},
-        {"DX8 HF ratio", [] { S().reverb_algorithm = 2; }, 8, 0.5f, 236, 0.999f,
-         "DX8 HF Ratio 1"},
+        {"DX8 HF ratio", [] { S().reverb_algorithm = 2; }, 8, 0.5f, 236, 0.999f, "DX8 HF Ratio 1"},
         {"I3DL2 room", [] { S().reverb_algorithm = 3; }, 10, -1000, 233, -1500,
          "I3DL2 Room -1500mB"},
         {"tempo refused on a live stream", live, 2, 0, 232, 0, "Not available for live streams"},
@@ -177,15 +180,24 @@ TEST_F(ParametersTest, SpokenLinesFollowEachFormat) {
         const char* line;
     };
     const Case cases[] = {
-        {0, 0.8f, "Volume 80%"},           {0, 1.05f, "Volume 105%"},
-        {1, 2, "Pitch +2 semitones"},      {1, -12, "Pitch -12 semitones"},
-        {2, 25, "Tempo 25%"},              {3, 1.25f, "Rate 1.25x"},
-        {18, -3, "EQ Bass -3dB"},          {20, 15, "EQ Treble +15dB"},
-        {14, 300, "Echo Delay 300ms"},     {11, 1.49f, "I3DL2 Decay 1s"},
-        {26, 150, "Stereo Width 150%"},    {27, -40, "Center Cancel -40%"},
-        {31, 45, "3D Width 45 deg"},       {33, 0.5f, "3D Mode: 5.1 Surround"},
-        {33, 0.4f, "3D Mode: Binaural"},   {34, 0.5f, "3D Rear Speaker: On"},
-        {34, 0, "3D Rear Speaker: Off"},   {36, -7, "3D Listener Y -7"},
+        {0, 0.8f, "Volume 80%"},
+        {0, 1.05f, "Volume 105%"},
+        {1, 2, "Pitch +2 semitones"},
+        {1, -12, "Pitch -12 semitones"},
+        {2, 25, "Tempo 25%"},
+        {3, 1.25f, "Rate 1.25x"},
+        {18, -3, "EQ Bass -3dB"},
+        {20, 15, "EQ Treble +15dB"},
+        {14, 300, "Echo Delay 300ms"},
+        {11, 1.49f, "I3DL2 Decay 1s"},
+        {26, 150, "Stereo Width 150%"},
+        {27, -40, "Center Cancel -40%"},
+        {31, 45, "3D Width 45 deg"},
+        {33, 0.5f, "3D Mode: 5.1 Surround"},
+        {33, 0.4f, "3D Mode: Binaural"},
+        {34, 0.5f, "3D Rear Speaker: On"},
+        {34, 0, "3D Rear Speaker: Off"},
+        {36, -7, "3D Listener Y -7"},
     };
     for (const Case& c : cases) EXPECT_EQ(FormatEffectParameter(c.id, c.value), c.line) << c.id;
 }
@@ -229,7 +241,9 @@ TEST_F(ParametersTest, StoreClampsAndKeepsStreamValuesInThePlaybackState) {
 
     ResetEffectValues();
     for (const auto& row : EffectParameterTable()) {
-        if (row.id >= kFirstDspParameter) EXPECT_EQ(GetEffectParameter(row.id), row.default_value);
+        if (row.id >= kFirstDspParameter) {
+            EXPECT_EQ(GetEffectParameter(row.id), row.default_value);
+        }
     }
 
     S().dsp_params[26] = 40;

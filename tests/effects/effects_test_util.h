@@ -76,13 +76,17 @@ inline std::vector<float> Sine(double hz, float amplitude, int64_t frames, int c
 }
 
 // RMS of channel `channel` over frames [from, to).
-inline double Rms(const std::vector<float>& x, int channels, int channel, int64_t from, int64_t to) {
+inline double Rms(const std::vector<float>& x, int channels, int channel, int64_t from,
+                  int64_t to) {
     double sum = 0;
-    for (int64_t i = from; i < to; ++i) sum += double(x[i * channels + channel]) * x[i * channels + channel];
+    for (int64_t i = from; i < to; ++i)
+        sum += double(x[i * channels + channel]) * x[i * channels + channel];
     return std::sqrt(sum / std::max<int64_t>(1, to - from));
 }
 
-inline double Db(double ratio) { return 20.0 * std::log10(ratio); }
+inline double Db(double ratio) {
+    return 20.0 * std::log10(ratio);
+}
 
 // Decay time (to -60 dB) from an impulse response's energy (Schroeder backward integration),
 // fitted between -5 and -25 dB of the energy decay curve. Samples before `skip` are ignored.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "audio/fx_types.h"
@@ -45,13 +46,12 @@ TEST(PeakEqTest, BandLiftsItsCentreByItsGainAndLeavesDistantFrequencies) {
         float center, gain, bandwidth, probe, expected_db, tolerance_db;
     };
     const Case cases[] = {
-        {1000, 12, 2.5f, 1000, 12, 0.5f},   // at the centre
-        {1000, -12, 2.5f, 1000, -12, 0.5f},
-        {1000, 12, 2.5f, 125, 0, 1.0f},     // three octaves below
-        {1000, 12, 2.5f, 8000, 0, 1.0f},    // three octaves above
-        {1000, 12, 1.0f, 250, 0, 0.6f},     // a one-octave band, two octaves away
-        {50, 6, 2.5f, 50, 6, 0.5f},         // the bass band at its default centre
-        {12000, -9, 2.5f, 12000, -9, 0.5f}, // the treble band
+        {1000, 12, 2.5f, 1000, 12, 0.5f},                                    // at the centre
+        {1000, -12, 2.5f, 1000, -12, 0.5f}, {1000, 12, 2.5f, 125, 0, 1.0f},  // three octaves below
+        {1000, 12, 2.5f, 8000, 0, 1.0f},                                     // three octaves above
+        {1000, 12, 1.0f, 250, 0, 0.6f},      // a one-octave band, two octaves away
+        {50, 6, 2.5f, 50, 6, 0.5f},          // the bass band at its default centre
+        {12000, -9, 2.5f, 12000, -9, 0.5f},  // the treble band
     };
     for (const Case& c : cases) {
         auto fx = Make(kFxPeakEq);
@@ -65,6 +65,10 @@ TEST(PeakEqTest, BandLiftsItsCentreByItsGainAndLeavesDistantFrequencies) {
         const double before = Rms(x, 2, 0, kRate / 2, kRate);
         ProcessAll(*fx, x, 2);
         const double change = Db(Rms(x, 2, 0, kRate / 2, kRate) / before);
+        ::testing::Test::RecordProperty(
+            "eq_" + std::to_string(int(c.center)) + "_" + std::to_string(int(c.gain)) + "_bw" +
+                std::to_string(c.bandwidth) + "_at_" + std::to_string(int(c.probe)) + "_db",
+            std::to_string(change));
         EXPECT_NEAR(change, c.expected_db, c.tolerance_db)
             << "centre " << c.center << " gain " << c.gain << " probe " << c.probe;
         EXPECT_NEAR(Db(Rms(x, 2, 1, kRate / 2, kRate) / before), change, 1e-3);  // both channels
@@ -120,9 +124,9 @@ TEST(EchoTest, StereoSwitchBouncesTheRepeatsBetweenTheSides) {
     x[0] = 1.0f;  // left only
     ProcessAll(*fx, x, 2);
     const int64_t d = kRate / 20;
-    EXPECT_FLOAT_EQ(x[d * 2], 0.5f);                // left, first repeat
+    EXPECT_FLOAT_EQ(x[d * 2], 0.5f);  // left, first repeat
     EXPECT_FLOAT_EQ(x[d * 2 + 1], 0.0f);
-    EXPECT_FLOAT_EQ(x[2 * d * 2], 0.0f);            // then right
+    EXPECT_FLOAT_EQ(x[2 * d * 2], 0.0f);  // then right
     EXPECT_FLOAT_EQ(x[2 * d * 2 + 1], 0.5f * 0.4f);
     EXPECT_FLOAT_EQ(x[3 * d * 2], 0.5f * 0.4f * 0.4f);  // and left again
 }
@@ -132,7 +136,7 @@ TEST(CompressorTest, SteadyGainAboveThresholdFollowsTheRatio) {
         float threshold, ratio, amplitude, makeup, expected_peak_db;
     };
     const Case cases[] = {
-        {-20, 4, 1.0f, 0, -15.0f},        // 20 dB over, 4:1 -> 5 dB over
+        {-20, 4, 1.0f, 0, -15.0f},  // 20 dB over, 4:1 -> 5 dB over
         {-30, 2, 0.5f, 0, -30 + 23.98f / 2},
         {-20, 20, 1.0f, 6, -20 + 1 + 6},  // make-up added after
         {-20, 4, 0.05f, 0, -26.02f},      // below the threshold: untouched
@@ -146,9 +150,12 @@ TEST(CompressorTest, SteadyGainAboveThresholdFollowsTheRatio) {
         ProcessAll(*fx, x, 2);
         float peak = 0;
         for (int64_t i = kRate; i < 2 * kRate; ++i) peak = std::max(peak, std::fabs(x[i * 2]));
+        ::testing::Test::RecordProperty("comp_" + std::to_string(int(c.threshold)) + "_" +
+                                            std::to_string(int(c.ratio)) + "_" +
+                                            std::to_string(c.amplitude) + "_peak_db",
+                                        std::to_string(Db(peak)));
         EXPECT_NEAR(Db(peak), c.expected_peak_db, 0.3)
-            << "threshold " << c.threshold << " ratio " << c.ratio << " amplitude "
-            << c.amplitude;
+            << "threshold " << c.threshold << " ratio " << c.ratio << " amplitude " << c.amplitude;
     }
 }
 
@@ -175,6 +182,8 @@ TEST(ReverbTest, FreeverbTailGrowsWithRoomSizeAsItsCombsPredict) {
         std::vector<float> x = Impulse(6 * kRate);
         ProcessAll(*fx, x, 2);
         const double t60 = DecayTime(x, 2, 0);
+        ::testing::Test::RecordProperty("freeverb_room_" + std::to_string(room) + "_t60",
+                                        std::to_string(t60));
         // The longest comb decays slowest and sets the tail: 1617 + 23 samples per pass.
         const double feedback = room * 0.28 + 0.7;
         const double predicted = -3.0 * (1617 + 23) / kRate / std::log10(feedback);
@@ -203,9 +212,10 @@ TEST(ReverbTest, NetworkReverbsDecayInTheirSetTime) {
         uint32_t type;
         double seconds;
     };
-    const Case cases[] = {
-        {"DX8 0.5 s", kFxDx8Reverb, 0.5}, {"DX8 2 s", kFxDx8Reverb, 2.0},
-        {"I3DL2 1 s", kFxI3dl2Reverb, 1.0}, {"I3DL2 4 s", kFxI3dl2Reverb, 4.0}};
+    const Case cases[] = {{"DX8 0.5 s", kFxDx8Reverb, 0.5},
+                          {"DX8 2 s", kFxDx8Reverb, 2.0},
+                          {"I3DL2 1 s", kFxI3dl2Reverb, 1.0},
+                          {"I3DL2 4 s", kFxI3dl2Reverb, 4.0}};
     for (const Case& c : cases) {
         auto fx = Make(c.type);
         if (c.type == kFxDx8Reverb) {
@@ -221,7 +231,9 @@ TEST(ReverbTest, NetworkReverbsDecayInTheirSetTime) {
         std::vector<float> x = Impulse(static_cast<int64_t>((c.seconds * 2 + 0.5) * kRate));
         ProcessAll(*fx, x, 2);
         // Frame 0 holds the dry impulse; the rest is the reverb.
-        EXPECT_NEAR(DecayTime(x, 2, 1), c.seconds, 0.15 * c.seconds) << c.name;
+        const double measured = DecayTime(x, 2, 1);
+        ::testing::Test::RecordProperty(c.name, std::to_string(measured));
+        EXPECT_NEAR(measured, c.seconds, 0.15 * c.seconds) << c.name;
     }
 }
 
@@ -242,7 +254,7 @@ TEST(ReverbTest, I3dl2LevelsAndDelaysShapeTheResponse) {
     const auto [first_a, level_a] = energy_after(-1000, 0.02f);
     const auto [first_b, level_b] = energy_after(-3000, 0.02f);
     EXPECT_EQ(first_a, static_cast<int64_t>(0.02 * kRate));  // first reflection at its delay
-    EXPECT_NEAR(Db(level_b / level_a), -20.0, 0.5);           // room level in millibels
+    EXPECT_NEAR(Db(level_b / level_a), -20.0, 0.5);          // room level in millibels
 }
 
 TEST(ReverbTest, ReverbMixAndFreezeBehave) {
@@ -310,7 +322,7 @@ TEST(EffectTypesTest, RefuseOutOfRangeRecordsAndKeepTheirParameters) {
 }
 
 TEST(EffectTypesTest, EveryTypeHandlesAnyChannelCountAndForgetsOnReset) {
-    const uint32_t types[] = {kFxFreeverb, kFxDx8Reverb, kFxI3dl2Reverb, kFxEcho,
+    const uint32_t types[] = {kFxFreeverb, kFxDx8Reverb,  kFxI3dl2Reverb,  kFxEcho,
                               kFxPeakEq,   kFxCompressor, kFxChannelVolume};
     for (uint32_t type : types) {
         for (int channels : {1, 2, 6}) {
@@ -347,8 +359,9 @@ TEST(EffectTypesTest, EveryTypeHandlesAnyChannelCountAndForgetsOnReset) {
             fx->Reset();
             std::vector<float> silence(static_cast<size_t>(4800 * channels), 0.0f);
             ProcessAll(*fx, silence, channels);
-            EXPECT_TRUE(std::all_of(silence.begin(), silence.end(), [](float v) { return v == 0.0f; }))
-                << type;
+            EXPECT_TRUE(std::all_of(silence.begin(), silence.end(), [](float v) {
+                return v == 0.0f;
+            })) << type;
         }
     }
 }

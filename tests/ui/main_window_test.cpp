@@ -12,12 +12,13 @@
 #include "app/qt_timer_port.h"
 #include "app/text_table.h"
 #include "playback/audio_output.h"
-#include "store/database.h"
 #include "playlist/playlist.h"
 #include "speech/speech_output.h"
 #include "speech/speech_queue.h"
+#include "store/database.h"
 #include "store/settings_file.h"
 #include "support/temp_folder.h"
+#include "support/wav_writer.h"
 
 namespace lumen {
 namespace {
@@ -27,7 +28,8 @@ using lumen::testing::TempFolder;
 class NullSpeech : public speech::SpeechOutput {
 public:
     void Stop() override {}
-    void Say(const std::string&, bool) override {}
+    void Say(const std::string& text, bool) override { said.push_back(text); }
+    std::vector<std::string> said;
 };
 
 class MainWindowTest : public ::testing::Test {
@@ -152,6 +154,50 @@ TEST_F(MainWindowTest, HideToTrayAndBack) {
     EXPECT_FALSE(rig.window.isVisible());
     rig.application->switchboard().Command(cmd::kToggleTray);
     EXPECT_TRUE(rig.window.isVisible());
+}
+
+// Keys sent to the window reach real playback through device 0's silent real-time output.
+TEST_F(MainWindowTest, KeysDrivePlaybackAndSpeak) {
+    lumen::testing::WriteSineWav(folder_ / "first.wav", 3.0);
+    lumen::testing::WriteSineWav(folder_ / "second.wav", 3.0);
+    store::AppSettings().speak_track_change = true;
+    playlist::ReplacePlaylist(
+        {(folder_ / "first.wav").string(), (folder_ / "second.wav").string()});
+    Rig rig(folder_);
+    rig.window.show();
+    rig.window.activateWindow();
+    QWidget* target = rig.window.centralWidget();
+    target->setFocus();
+    auto said_after = [&](auto&& action) {
+        rig.speech.said.clear();
+        action();
+        QTest::qWait(50);  // the speech message goes through the event loop
+        return rig.speech.said;
+    };
+    EXPECT_EQ(playlist::Playlist().current, 0);
+    EXPECT_EQ(said_after([] {}), std::vector<std::string>{"first.wav"}) << "announced at start";
+
+    EXPECT_EQ(said_after([&] { QTest::keyClick(target, Qt::Key_B); }),
+              std::vector<std::string>{"second.wav"});
+    EXPECT_EQ(said_after([&] {
+                  QTest::keyClick(target, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+              }),
+              std::vector<std::string>{"0:03"});
+    EXPECT_EQ(said_after([&] { QTest::keyClick(target, Qt::Key_Down); }),
+              std::vector<std::string>{"Volume 98%"});
+    EXPECT_EQ(said_after([&] { QTest::keyClick(target, Qt::Key_Up); }),
+              std::vector<std::string>{"Volume 100%"});
+    EXPECT_EQ(said_after([&] { QTest::keyClick(target, Qt::Key_Up); }),
+              std::vector<std::string>{"Volume 100%"})
+        << "at 100 % without amplification the volume stays and is still spoken";
+
+    // The position advances in real time and the status bar follows it.
+    QTest::qWait(1300);
+    EXPECT_TRUE(rig.window.StatusPartText(0).startsWith("0:01 / 0:03") ||
+                rig.window.StatusPartText(0).startsWith("0:02 / 0:03"))
+        << rig.window.StatusPartText(0).toStdString();
+    EXPECT_EQ(rig.window.StatusPartText(2), "Playing | 128 kbps") << "8 kHz 16-bit mono";
+    EXPECT_EQ(rig.window.windowTitle(), "Lumenplayer - second.wav");
 }
 
 TEST(KeyIdTest, DigitRowByScanCodeWhateverTheLayoutPrints) {
