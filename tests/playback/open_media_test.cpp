@@ -1,0 +1,150 @@
+#include "playback/open_media.h"
+
+#include <gtest/gtest.h>
+
+#include "app/fake_shell.h"
+#include "app/text_table.h"
+#include "audio/audio_library.h"
+#include "playback/audio_output.h"
+#include "playback/media_state.h"
+#include "playback/playback_ports.h"
+#include "playback/transport.h"
+#include "playlist/playlist.h"
+#include "store/database.h"
+#include "store/playback_state.h"
+#include "store/settings_file.h"
+#include "support/temp_folder.h"
+#include "support/wav_writer.h"
+#include "tempo/tempo_processor.h"
+
+namespace lumen::playback {
+namespace {
+using lumen::testing::FakeShell;
+using lumen::testing::FakeUi;
+using lumen::testing::TempFolder;
+using lumen::testing::WriteSineWav;
+
+// Real opening through the audio library on the silent device.
+class OpenMediaTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        text::BuildTextTables();
+        text::SetLanguage("en");
+        store::AppSettings() = store::Settings{};
+        playlist::ResetPlaylist();
+        ResetMediaState();
+        Ports().ui = &ui;
+        Ports().window = &shell;
+        ASSERT_TRUE(StartOutput());
+    }
+    void TearDown() override {
+        StopOutput();
+        store::CloseDatabase();
+        Ports() = {};
+        playlist::ResetPlaylist();
+    }
+    FakeUi ui;
+    FakeShell shell;
+    TempFolder folder;
+};
+
+TEST_F(OpenMediaTest, MissingFileIsReportedOnlyWhenThePlaylistCannotMoveOn) {
+    const std::string missing = (folder / "gone.mp3").string();
+    playlist::ReplacePlaylist({missing});
+    EXPECT_FALSE(OpenMedia(missing));
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0],
+              "Lumenplayer: Cannot play file:\ngone.mp3\n\nCould not open the file.");
+    EXPECT_EQ(Media().output_stream, 0u);
+    EXPECT_FALSE(Media().opening);
+
+    ui.messages.clear();
+    playlist::ReplacePlaylist({missing, missing});
+    EXPECT_FALSE(OpenMedia(missing));
+    EXPECT_TRUE(ui.messages.empty());
+
+    // A garbage file is an unsupported format.
+    lumen::testing::WriteFile(folder / "noise.mp3", std::string(4096, '\x5A'));
+    playlist::ReplacePlaylist({(folder / "noise.mp3").string()});
+    EXPECT_FALSE(OpenMedia((folder / "noise.mp3").string()));
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_NE(ui.messages[0].find("Unsupported file format."), std::string::npos);
+}
+
+TEST_F(OpenMediaTest, RefusedSchemesVideoAndLongUrls) {
+    EXPECT_FALSE(OpenMedia("FTP://files.example/a.mp3"));
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0], "Lumenplayer: Only http:// and https:// URLs are supported.");
+
+    ui.messages.clear();
+    EXPECT_FALSE(OpenMedia((folder / "clip.MKV").string()));
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].rfind("Lumenplayer: Cannot play video file:\nclip.MKV\n\n", 0), 0u);
+
+    ui.messages.clear();
+    std::string url = "http://127.0.0.1:1/" + std::string(140, 'x');  // nothing listens there
+    EXPECT_FALSE(OpenUrl(url, false));
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_NE(ui.messages[0].find(url.substr(0, 100) + "...\n\nError: "), std::string::npos)
+        << ui.messages[0];
+    EXPECT_NE(ui.messages[0].find(" (code "), std::string::npos);
+    ui.messages.clear();
+    EXPECT_FALSE(OpenUrl(url, true));
+    EXPECT_TRUE(ui.messages.empty()) << "quiet";
+}
+
+TEST_F(OpenMediaTest, RateSetsTheOutputSampleRate) {
+    WriteSineWav(folder / "a.wav", 1.0, 44100, 2);
+    store::AppSettings().rate = 1.5f;
+    ASSERT_TRUE(OpenMedia((folder / "a.wav").string()));
+    float freq = 0;
+    ASSERT_TRUE(audio::ChannelGetAttribute(Media().output_stream, audio::kAttribFreq, &freq));
+    EXPECT_FLOAT_EQ(freq, 66150.0f);
+    EXPECT_EQ(Media().kind, MediaKind::kAudio);
+    EXPECT_EQ(Media().decoding_source, 0u) << "the SoundTouch stream owns the source";
+    EXPECT_NE(Media().information_stream, 0u);
+}
+
+TEST_F(OpenMediaTest, RememberedPositionsOnlyForLongEnoughFiles) {
+    ASSERT_TRUE(store::OpenDatabase(folder / "Lumenplayer.db"));
+    store::AppSettings().remember_pos_minutes = 10;
+    const std::string nine = (folder / "nine.wav").string();
+    const std::string ten = (folder / "ten.wav").string();
+    WriteSineWav(nine, 9 * 60, 1000);
+    WriteSineWav(ten, 10 * 60, 1000);
+    for (const std::string& file : {nine, ten}) {
+        ASSERT_TRUE(OpenMedia(file));
+        SeekTo(123.0);
+        store::SaveRememberedPosition(file);
+    }
+    EXPECT_EQ(store::GetFilePosition(nine), 0.0) << "shorter than the threshold";
+    EXPECT_NEAR(store::GetFilePosition(ten), 123.0, 0.5);
+
+    // Opening the ten-minute file again starts where it was left.
+    ASSERT_TRUE(OpenMedia(nine));
+    Ports().remembered_position = [](const std::string& path) {
+        return store::RememberedPosition(path);
+    };
+    ASSERT_TRUE(OpenMedia(ten));
+    EXPECT_NEAR(tempo::CurrentTempoProcessor()->GetPosition(), 123.0, 0.5);
+}
+
+TEST_F(OpenMediaTest, SeekingClampsAndPauseRewinds) {
+    WriteSineWav(folder / "a.wav", 20.0, 8000);
+    ASSERT_TRUE(OpenMedia((folder / "a.wav").string()));
+    tempo::TempoProcessor* engine = tempo::CurrentTempoProcessor();
+    SeekTo(10);
+    SeekBy(-30);
+    EXPECT_NEAR(engine->GetPosition(), 0.0, 0.05);
+    SeekBy(1000);
+    EXPECT_NEAR(engine->GetPosition(), 20.0, 0.05);
+
+    store::AppSettings().rewind_on_pause_ms = 2000;
+    SeekTo(1.0);
+    Pause();
+    EXPECT_NEAR(engine->GetPosition(), 0.0, 0.05);
+    EXPECT_EQ(audio::ChannelIsActive(Media().output_stream), audio::kActivePaused);
+}
+
+}  // namespace
+}  // namespace lumen::playback
