@@ -14,7 +14,7 @@ libxcb1-dev libx11-dev
 libgtest-dev libgmock-dev libbenchmark-dev
 timgm6mb-soundfont libopenal-data
 ffmpeg sox xvfb xauth at-spi2-core python3-pyatspi speech-dispatcher playerctl yt-dlp
-dbus dbus-x11 ca-certificates
+dbus dbus-x11 ca-certificates openssl
 "
 
 if [ "$(id -u)" -ne 0 ]; then

@@ -208,6 +208,10 @@ StatusSnapshot Application::CurrentStatus() const {
         default: snapshot.state = PlayState::kStopped; break;
     }
     snapshot.bitrate_kbps = playback::GetCurrentBitrate();
+    float vbr = 0;
+    snapshot.variable_bitrate =
+        media.information_stream != 0 &&
+        audio::ChannelGetAttribute(media.information_stream, audio::kAttribVbr, &vbr) && vbr > 0;
     return snapshot;
 }
 

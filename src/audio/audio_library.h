@@ -48,6 +48,7 @@ inline constexpr int kActivePaused = 3;
 // Channel attributes.
 inline constexpr uint32_t kAttribFreq = 1;      // playback rate in Hz (the mixer resamples)
 inline constexpr uint32_t kAttribVolume = 2;    // 0 = silent, 1 = full, above 1 amplifies
+inline constexpr uint32_t kAttribVbr = 6;       // read only, 1 when the bitrate varies
 inline constexpr uint32_t kAttribBitrate = 12;  // read only, kbit/s of the source
 inline constexpr uint32_t kAttribBuffer = 13;   // playback buffer in seconds
 // Tempo stream attributes.

@@ -369,6 +369,7 @@ bool Channel::SetAttribute(uint32_t attrib, float value) {
             volume_.store(value);
             return true;
         case kAttribBitrate:
+        case kAttribVbr:
             SetLastError(kErrorIllegalType);
             return false;
         case kAttribBuffer: {
@@ -403,6 +404,12 @@ bool Channel::GetAttribute(uint32_t attrib, float* value) {
         case kAttribBuffer: {
             ProductionLock lock(*this);
             *value = buffer_seconds_;
+            return true;
+        }
+        case kAttribVbr: {
+            ProductionLock lock(*this);
+            SampleSource* source = producer_->Source();
+            *value = source != nullptr && source->IsVariableBitrate() ? 1.0f : 0.0f;
             return true;
         }
         default: {

@@ -1,0 +1,30 @@
+// Small UTF-8 helpers shared by the web scanners. No locale is involved anywhere: letter case
+// is ASCII only, so byte positions in a lower-cased copy match the original.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace lumen::net {
+
+// A network body as text: cut at its first zero byte, invalid UTF-8 replaced by U+FFFD.
+std::string DecodeBodyText(std::string_view bytes);
+
+// ASCII lower case; other bytes unchanged.
+std::string AsciiLower(std::string_view text);
+bool StartsWithNoCase(std::string_view text, std::string_view prefix);
+
+// The UTF-8 form of one code point; surrogates and values above U+10FFFF give U+FFFD.
+std::string EncodeUtf8(std::uint32_t codePoint);
+
+// Position `count` characters before / after `pos` (clamped to the text).
+std::size_t Utf8Back(std::string_view text, std::size_t pos, std::size_t count);
+std::size_t Utf8Forward(std::string_view text, std::size_t pos, std::size_t count);
+
+// The leading decimal integer after optional white space and sign, 0 when there is none
+// (saturated instead of overflowing).
+int LeadingInt(std::string_view text);
+
+}  // namespace lumen::net

@@ -1,0 +1,19 @@
+#include "podcasts/database_subscriptions.h"
+
+#include "store/database.h"
+
+namespace lumen::podcasts {
+
+int DatabaseSubscriptions::AddSubscription(const std::string& name, const std::string& feedUrl,
+                                           const std::string& imageUrl) {
+    return store::AddSubscription(name, feedUrl, imageUrl);
+}
+
+std::vector<OpmlSubscription> DatabaseSubscriptions::ListSubscriptions() {
+    std::vector<OpmlSubscription> list;
+    for (const store::PodcastSubscription& row : store::ListSubscriptions())
+        list.push_back({row.name, row.feed_url});
+    return list;
+}
+
+}  // namespace lumen::podcasts

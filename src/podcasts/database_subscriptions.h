@@ -1,0 +1,16 @@
+// The program's subscriptions for OPML import and export: the `podcast_subscriptions` table
+// of the local database (main thread only, like every database operation).
+#pragma once
+
+#include "podcasts/opml.h"
+
+namespace lumen::podcasts {
+
+class DatabaseSubscriptions : public SubscriptionSink {
+public:
+    int AddSubscription(const std::string& name, const std::string& feedUrl,
+                        const std::string& imageUrl) override;
+    std::vector<OpmlSubscription> ListSubscriptions() override;
+};
+
+}  // namespace lumen::podcasts

@@ -1,0 +1,23 @@
+// Fetching a podcast feed and its chapters. Both block the calling thread.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "net/fetch_diagnostics.h"
+#include "podcasts/feed_scan.h"
+
+namespace lumen::podcasts {
+
+// Fetches the feed (answering an authentication challenge with the user name and password
+// when either is given; they are used for this request only and never written anywhere) and
+// reads it with `ParseFeedText`. An empty answer gives false with the channel title and the
+// counters untouched.
+bool ParseFeed(const std::string& feedUrl, const std::string& userName, const std::string& password,
+               std::string& channelTitle, std::vector<PodcastEpisode>& episodes,
+               net::FetchDiagnostics* diagnostics = nullptr);
+
+// Fetches and reads a Podcasting 2.0 chapters document; false leaves `chapters` empty.
+bool FetchPodcastChapters(const std::string& chaptersUrl, std::vector<PodcastChapter>& chapters);
+
+}  // namespace lumen::podcasts

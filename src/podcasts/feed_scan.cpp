@@ -1,0 +1,389 @@
+#include "podcasts/feed_scan.h"
+
+#include <charconv>
+#include <climits>
+#include <cmath>
+
+#include "net/utf8_text.h"
+
+namespace lumen::podcasts {
+namespace {
+
+constexpr std::size_t npos = std::string_view::npos;
+
+bool StartsAt(std::string_view text, std::size_t at, std::string_view what) {
+    return text.substr(at, what.size()) == what;
+}
+
+// Every `from` replaced by `to`, the search going on after each replacement.
+std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t pos = 0;
+    while (true) {
+        const std::size_t at = text.find(from, pos);
+        if (at == npos) break;
+        out.append(text.substr(pos, at - pos));
+        out.append(to);
+        pos = at + from.size();
+    }
+    out.append(text.substr(pos));
+    return out;
+}
+
+// "&amp;" to "&" where the search resumes at the "&" just written, so "&amp;amp;" ends as "&".
+std::string DecodeAmpersands(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t pos = 0;
+    while (true) {
+        const std::size_t at = text.find("&amp;", pos);
+        if (at == npos) break;
+        out.append(text.substr(pos, at - pos));
+        out += '&';
+        pos = at + 5;
+        while (StartsAt(text, pos, "amp;")) pos += 4;
+    }
+    out.append(text.substr(pos));
+    return out;
+}
+
+// Digits after "&#": hexadecimal after x/X, else decimal; leading digits only, like strtol.
+long ReferenceValue(std::string_view digits) {
+    int base = 10;
+    if (!digits.empty() && (digits.front() == 'x' || digits.front() == 'X')) {
+        base = 16;
+        digits.remove_prefix(1);
+    }
+    long value = 0;
+    for (const char c : digits) {
+        int d = -1;
+        if (c >= '0' && c <= '9') d = c - '0';
+        if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+        if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+        if (d < 0) break;
+        value = value * base + d;
+        if (value > 0x7FFFFFFF) return -1;
+    }
+    return value;
+}
+
+std::string DecodeNumericReferences(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t pos = 0;
+    while (true) {
+        const std::size_t at = text.find("&#", pos);
+        if (at == npos) break;
+        out.append(text.substr(pos, at - pos));
+        const std::size_t semi = text.find(';', at);
+        if (semi != npos && semi - at + 1 <= 8) {
+            const long value = ReferenceValue(text.substr(at + 2, semi - at - 2));
+            if (value >= 1 && value <= 65535) {
+                out += net::EncodeUtf8(static_cast<std::uint32_t>(value));
+                pos = semi + 1;
+                continue;
+            }
+        }
+        out.append("&#");
+        pos = at + 2;
+    }
+    out.append(text.substr(pos));
+    return out;
+}
+
+// Emulates "%d:%d:%d" (or fewer fields): how many integers were matched.
+int ScanColonInts(std::string_view text, int* values, int wanted) {
+    std::size_t i = 0;
+    for (int field = 0; field < wanted; ++field) {
+        if (field > 0) {
+            if (i >= text.size() || text[i] != ':') return field;
+            ++i;
+        }
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' ||
+                                   text[i] == '\n' || text[i] == '\v' || text[i] == '\f'))
+            ++i;
+        std::size_t digitsStart = i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++digitsStart;
+        std::size_t end = digitsStart;
+        while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+        if (end == digitsStart) return field;
+        values[field] = net::LeadingInt(text.substr(i, end - i));
+        i = end;
+    }
+    return wanted;
+}
+
+int ClampToInt(long long value) {
+    if (value > INT_MAX) return INT_MAX;
+    if (value < INT_MIN) return INT_MIN;
+    return static_cast<int>(value);
+}
+
+std::size_t NextUnescapedQuote(std::string_view text, std::size_t from) {
+    std::size_t q = text.find('"', from);
+    while (q != npos && q > 0 && text[q - 1] == '\\') q = text.find('"', q + 1);
+    return q;
+}
+
+double LeadingDouble(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() &&
+           (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n'))
+        ++i;
+    if (i < text.size() && text[i] == '+') ++i;
+    double value = 0.0;
+    const auto result = std::from_chars(text.data() + i, text.data() + text.size(), value);
+    if (result.ec != std::errc() || !std::isfinite(value)) return 0.0;
+    return value;
+}
+
+// "https://user:secret@host/..." shown as "https://user:***@host/...".
+std::string MaskPassword(std::string_view url) {
+    const std::size_t scheme = url.find("://");
+    if (scheme == npos) return std::string(url);
+    const std::size_t start = scheme + 3;
+    const std::size_t hostEnd = url.find_first_of("/?#", start);
+    const std::size_t at = url.rfind('@', hostEnd == npos ? url.size() : hostEnd);
+    if (at == npos || at < start) return std::string(url);
+    const std::size_t colon = url.find(':', start);
+    if (colon == npos || colon > at) return std::string(url);
+    std::string masked(url.substr(0, colon + 1));
+    masked += "***";
+    masked.append(url.substr(at));
+    return masked;
+}
+
+}  // namespace
+
+std::string XmlElementText(std::string_view text, std::string_view tag) {
+    std::string open = "<";
+    open += tag;
+    const std::size_t start = text.find(open);
+    if (start == npos) return {};
+    const std::size_t gt = text.find('>', start);
+    if (gt == npos) return {};
+    const std::size_t contentStart = gt + 1;
+    std::string close = "</";
+    close += tag;
+    close += ">";
+    const std::size_t end = text.find(close, contentStart);
+    if (end == npos) return {};
+    std::string_view content = text.substr(contentStart, end - contentStart);
+
+    if (content.size() > 8) {
+        const std::size_t cdata = content.find("<![CDATA[");
+        const std::size_t last = content.rfind("]]>");
+        if (cdata != npos && last != npos && last >= cdata + 9)
+            content = content.substr(cdata + 9, last - cdata - 9);
+    }
+
+    std::string decoded = DecodeAmpersands(content);
+    decoded = ReplaceAll(decoded, "&lt;", "<");
+    decoded = ReplaceAll(decoded, "&gt;", ">");
+    decoded = ReplaceAll(decoded, "&quot;", "\"");
+    decoded = ReplaceAll(decoded, "&apos;", "'");
+    decoded = ReplaceAll(decoded, "&nbsp;", " ");
+    return DecodeNumericReferences(decoded);
+}
+
+std::string EnclosureUrl(std::string_view item) {
+    const std::size_t tag = item.find("<enclosure");
+    if (tag == npos) return {};
+    if (const std::size_t dq = item.find("url=\"", tag); dq != npos) {
+        const std::size_t end = item.find('"', dq + 5);
+        if (end == npos) return {};
+        return std::string(item.substr(dq + 5, end - dq - 5));
+    }
+    if (const std::size_t sq = item.find("url='", tag); sq != npos) {
+        const std::size_t end = item.find('\'', sq + 5);
+        if (end == npos) return {};
+        return std::string(item.substr(sq + 5, end - sq - 5));
+    }
+    return {};
+}
+
+std::string HtmlToText(std::string_view html) {
+    // 1. <br ...> to a line feed (one pass: a replacement cannot make a new "<br" before it).
+    std::string text;
+    text.reserve(html.size());
+    std::size_t pos = 0;
+    while (true) {
+        const std::size_t at = html.find("<br", pos);
+        if (at == npos) break;
+        const std::size_t gt = html.find('>', at);
+        if (gt == npos) break;
+        text.append(html.substr(pos, at - pos));
+        text += '\n';
+        pos = gt + 1;
+    }
+    text.append(html.substr(pos));
+
+    // 2. Paragraph and division ends.
+    text = ReplaceAll(text, "</p>", "\n\n");
+    text = ReplaceAll(text, "</div>", "\n");
+
+    // 3. Every other tag; a "<" with no ">" after it ends this step.
+    std::string stripped;
+    stripped.reserve(text.size());
+    pos = 0;
+    while (true) {
+        const std::size_t at = text.find('<', pos);
+        if (at == npos) break;
+        const std::size_t gt = text.find('>', at);
+        if (gt == npos) break;
+        stripped.append(text, pos, at - pos);
+        pos = gt + 1;
+    }
+    stripped.append(text, pos);
+
+    // 4. Entities.
+    text = ReplaceAll(stripped, "&nbsp;", " ");
+    text = DecodeAmpersands(text);
+    text = ReplaceAll(text, "&quot;", "\"");
+    text = ReplaceAll(text, "&apos;", "'");
+    text = ReplaceAll(text, "&lt;", "<");
+    text = ReplaceAll(text, "&gt;", ">");
+    text = ReplaceAll(text, "&#39;", "'");
+
+    // 5. At most two line feeds in a row; 6. CR LF line ends.
+    std::string out;
+    out.reserve(text.size() + text.size() / 8);
+    int run = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\n') {
+            if (++run > 2) continue;
+            if (out.empty() || out.back() != '\r') out += '\r';
+        } else {
+            run = 0;
+        }
+        out += c;
+    }
+    return out;
+}
+
+int ParseDuration(std::string_view text) {
+    if (text.find(':') != npos) {
+        int v[3] = {0, 0, 0};
+        if (ScanColonInts(text, v, 3) == 3)
+            return ClampToInt(static_cast<long long>(v[0]) * 3600 +
+                              static_cast<long long>(v[1]) * 60 + v[2]);
+        if (ScanColonInts(text, v, 2) == 2)
+            return ClampToInt(static_cast<long long>(v[0]) * 60 + v[1]);
+        return 0;
+    }
+    return net::LeadingInt(text);
+}
+
+bool ParseFeedText(std::string_view text, std::string& channelTitle,
+                   std::vector<PodcastEpisode>& episodes, net::FetchDiagnostics* diagnostics) {
+    episodes.clear();
+    if (const std::size_t channel = text.find("<channel"); channel != npos) {
+        const std::size_t channelEnd = text.find("</channel>", channel);
+        if (channelEnd != npos) {
+            const std::size_t item = text.find("<item", channel);
+            if (item != npos && item < channelEnd)
+                channelTitle = XmlElementText(text.substr(channel, item - channel), "title");
+        }
+    }
+
+    int itemTags = 0;
+    std::size_t pos = 0;
+    while (true) {
+        const std::size_t start = text.find("<item", pos);
+        if (start == npos) break;
+        ++itemTags;
+        const std::size_t end = text.find("</item>", start);
+        if (end == npos) break;
+        const std::string_view item = text.substr(start, end + 7 - start);
+        pos = end;
+
+        PodcastEpisode episode;
+        episode.title = XmlElementText(item, "title");
+        episode.description = XmlElementText(item, "description");
+        episode.pubDate = XmlElementText(item, "pubDate");
+        episode.guid = XmlElementText(item, "guid");
+        episode.audioUrl = EnclosureUrl(item);
+        episode.durationSeconds = ParseDuration(XmlElementText(item, "itunes:duration"));
+        if (item.size() > 16) {
+            if (const std::size_t tag = item.find("<podcast:chapters"); tag != npos) {
+                if (const std::size_t url = item.find("url=\"", tag); url != npos) {
+                    const std::size_t close = item.find('"', url + 5);
+                    if (close != npos) episode.chaptersUrl = item.substr(url + 5, close - url - 5);
+                }
+            }
+        }
+        if (!episode.title.empty() && !episode.audioUrl.empty())
+            episodes.push_back(std::move(episode));
+    }
+
+    if (diagnostics != nullptr) {
+        diagnostics->itemTags = itemTags;
+        diagnostics->episodesExtracted = static_cast<std::int32_t>(episodes.size());
+    }
+    return !episodes.empty();
+}
+
+bool ParseChaptersText(std::string_view text, std::vector<PodcastChapter>& chapters) {
+    chapters.clear();
+    if (text.size() <= 9) return false;
+    const std::size_t key = text.find("\"chapters\"");
+    if (key == npos) return false;
+    const std::size_t bracket = text.find('[', key);
+    if (bracket == npos) return false;
+
+    int depth = 0;
+    std::size_t objectStart = 0;
+    for (std::size_t i = bracket + 1; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '{') {
+            if (depth == 0) objectStart = i;
+            ++depth;
+        } else if (c == '}') {
+            if (depth == 0) continue;
+            if (--depth > 0) continue;
+            const std::string_view object = text.substr(objectStart, i - objectStart + 1);
+            PodcastChapter chapter;
+            if (const std::size_t start = object.find("\"startTime\""); start != npos) {
+                if (const std::size_t colon = object.find(':', start); colon != npos)
+                    chapter.startSeconds = LeadingDouble(object.substr(colon + 1));
+            }
+            if (const std::size_t title = object.find("\"title\""); title != npos) {
+                const std::size_t colon = object.find(':', title);
+                const std::size_t open = colon == npos ? npos : object.find('"', colon);
+                const std::size_t close =
+                    open == npos ? npos : NextUnescapedQuote(object, open + 1);
+                if (close != npos) chapter.title = object.substr(open + 1, close - open - 1);
+            }
+            chapters.push_back(std::move(chapter));
+        } else if (c == ']' && depth == 0) {
+            break;
+        }
+    }
+    return !chapters.empty();
+}
+
+std::string FormatFeedReport(std::string_view feedUrl, const net::FetchDiagnostics& d) {
+    std::string report = "Feed URL:\r\n" + MaskPassword(feedUrl) + "\r\n\r\n";
+    report += "HTTP status: ";
+    report += d.status == 0 ? std::string("(not reached)") : std::to_string(d.status);
+    report += "\r\n";
+    if (d.errorCode != 0) {
+        report += "Network error: " + std::to_string(d.errorCode);
+        if (!d.errorText.empty()) report += " - " + d.errorText;
+        report += "\r\n";
+    } else if (!d.errorText.empty()) {
+        report += "Error: " + d.errorText + "\r\n";
+    }
+    report += "Bytes received: " + std::to_string(d.bytesReceived) + "\r\n";
+    report += "<item> tags in XML: " + std::to_string(d.itemTags) + "\r\n";
+    report += "Episodes extracted (had audio URL + title): " + std::to_string(d.episodesExtracted);
+    if (!d.preview.empty()) {
+        report += "\r\n\r\nResponse preview (first 400 chars):\r\n";
+        report += d.preview;
+    }
+    return report;
+}
+
+}  // namespace lumen::podcasts

@@ -1,0 +1,18 @@
+# Web access: the HTTP client on libcurl, station directory search, podcast feeds, OPML and
+# podcast search. The scanners (*_scan.cpp, utf8_text.cpp) use the standard library only, so
+# the fuzz targets can build them alone.
+target_sources(lumen_core PRIVATE
+    "${CMAKE_CURRENT_LIST_DIR}/net/http_client.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/net/utf8_text.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/net/web_config.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/radio/station_scan.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/radio/station_search.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/podcasts/database_subscriptions.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/podcasts/feed_reader.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/podcasts/feed_scan.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/podcasts/opml.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/podcasts/opml_scan.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/podcasts/podcast_search.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/podcasts/podcast_search_scan.cpp"
+)
+target_link_libraries(lumen_core PRIVATE CURL::libcurl)

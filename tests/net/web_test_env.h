@@ -1,0 +1,71 @@
+// Web tests run against two servers of their own on 127.0.0.1: one plain, one https with the
+// test certificate. The directory hosts get names under .test that curl is told to connect to
+// those servers (port 80 to the plain one, 443 to the https one), so the program's URLs stay
+// exactly as they are built. Time-outs are short; the configuration is reset afterwards.
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "net/test_http_server.h"
+#include "net/web_config.h"
+
+namespace lumen::testing {
+
+class WebTestEnv {
+public:
+    WebTestEnv() : http(TestHttpServer::Kind::kPlain), https(TestHttpServer::Kind::kTls) {
+        net::WebConfig config;
+        config.hosts.radioBrowser = "radio-browser.test";
+        config.hosts.tuneIn = "tunein.test";
+        config.hosts.iHeart = "iheart.test";
+        config.hosts.iTunes = "itunes.test";
+        config.limits.connectTimeoutMs = 3000;
+        config.limits.stallSeconds = 1;
+        config.limits.downloadConnectTimeoutMs = 3000;
+        config.limits.downloadStallSeconds = 1;
+        config.test.caFile = TestHttpServer::CaFile();
+        config.test.bypassProxy = true;
+        for (const char* name : {"radio-browser.test", "tunein.test", "iheart.test", "itunes.test",
+                                 "feeds.test", "release.test", "cdn.test"}) {
+            config.test.connectTo.push_back(std::string(name) +
+                                            ":443:127.0.0.1:" + std::to_string(https.port()));
+            config.test.connectTo.push_back(std::string(name) +
+                                            ":80:127.0.0.1:" + std::to_string(http.port()));
+        }
+        net::SetWebConfig(config);
+    }
+    ~WebTestEnv() { net::ResetWebConfig(); }
+    WebTestEnv(const WebTestEnv&) = delete;
+    WebTestEnv& operator=(const WebTestEnv&) = delete;
+
+    // Changes a limit for one test.
+    template <typename Change>
+    void Adjust(Change change) {
+        net::WebConfig config = net::GetWebConfig();
+        change(config);
+        net::SetWebConfig(config);
+    }
+
+    TestHttpServer http;
+    TestHttpServer https;
+};
+
+inline std::string WebFixture(const std::string& name) {
+    std::ifstream in(std::filesystem::path(LUMEN_WEB_FIXTURE_DIR) / name, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+// Every `from` in `text` replaced by `to` (placeholders in fixtures such as {{CDN}}).
+inline std::string Substitute(std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+}  // namespace lumen::testing
