@@ -5,6 +5,7 @@
 #include "audio/audio_library.h"
 #include "effects/effect_parameters.h"
 #include "playback/audio_output.h"
+#include "playback/chapters.h"
 #include "playback/media_state.h"
 #include "playback/open_media.h"
 #include "playback/playback_ports.h"
@@ -80,6 +81,15 @@ void Application::ConnectPlayback() {
         switchboard_.PostCommand(command, lparam);
     };
     ports.post_message = [this](int message) { switchboard_.PostMessage(message); };
+    ports.load_chapters = [](uint32_t information_stream) {
+        playback::LoadChapters(information_stream);
+    };
+    playback::SetChapterHooks({&playback::HasChapters, [](int direction) {
+                                   if (direction > 0)
+                                       playback::NextChapter();
+                                   else
+                                       playback::PreviousChapter();
+                               }});
     ports.remembered_position = [](const std::string& path) {
         return store::RememberedPosition(path);
     };

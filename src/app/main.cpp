@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <clocale>
 #include <csignal>
 #include <future>
 #include <iostream>
@@ -161,6 +162,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Lumenplayer");
     QApplication::setQuitOnLastWindowClosed(false);
+    // Qt takes the user's locale; numbers in files and tags are always read the C way.
+    std::setlocale(LC_NUMERIC, "C");
 
     lumen::speech::MultiSpeechOutput speech_output;
     speech_output.Add(std::make_unique<lumen::speech::SpeechDispatcherOutput>(

@@ -432,6 +432,12 @@ bool ChannelStop(Handle channel) {
     return Ok(true);
 }
 
+bool ChannelFlush(Handle channel) {
+    auto ch = FindPlayable(channel);
+    if (!ch || !ch->FlushPlayback()) return false;
+    return Ok(true);
+}
+
 int ChannelIsActive(Handle channel) {
     auto ch = FindChannel(channel);
     if (!ch) return kActiveStopped;

@@ -137,6 +137,9 @@ bool StreamFree(Handle stream);
 bool ChannelPlay(Handle channel, bool restart);
 bool ChannelPause(Handle channel);
 bool ChannelStop(Handle channel);  // keeps the stream and its position
+// Drops the sound buffered for playback (a user stream whose source just moved), so the next
+// sound heard is produced afresh. Call it without holding a lock the stream's callback takes.
+bool ChannelFlush(Handle channel);
 int ChannelIsActive(Handle channel);
 bool ChannelGetInfo(Handle channel, ChannelInfo* info);
 bool ChannelSetAttribute(Handle channel, uint32_t attrib, float value);

@@ -295,7 +295,10 @@ bool Channel::Stop() {
 }
 
 int Channel::ActiveState() const {
-    if (is_decode()) return producer_ended_.load() ? kActiveStopped : kActivePlaying;
+    if (is_decode()) {
+        if (producer_ended_.load()) return kActiveStopped;
+        return producer_->Stalled() ? kActiveStalled : kActivePlaying;
+    }
     const int state = state_.load();
     if (state == kActivePlaying && ring_->Filled() == 0 && !producer_ended_.load() &&
         !refill_pending_.load())
@@ -347,6 +350,24 @@ bool Channel::SetPositionFrames(int64_t frame) {
     }
     mix_allowed_.store(true);
     return ok;
+}
+
+bool Channel::FlushPlayback() {
+    if (is_decode()) return true;
+    ShutOutMixer();
+    {
+        ProductionLock lock(*this);
+        const int64_t heard = static_cast<int64_t>(std::llround(SourceAt(consumed_.load())));
+        producer_->Rebase(heard);
+        ResetBuffers(heard);
+        chain_.Reset();
+    }
+    // The update thread refills it at once: reading ahead here would move the producer's own
+    // position a whole buffer beyond what is heard.
+    refill_pending_.store(true);
+    mix_allowed_.store(true);
+    if (mixer_ != nullptr) mixer_->wake().release();
+    return true;
 }
 
 // ---- Attributes ----

@@ -75,6 +75,9 @@ public:
     int64_t PositionFrames();  // source frames
     int64_t LengthFrames() const { return producer_->LengthFrames(); }
     bool SetPositionFrames(int64_t frame);
+    // Drops what is buffered for playback, so the next sound heard is produced afresh (a user
+    // stream whose source just moved). The position stays where it was heard.
+    bool FlushPlayback();
     bool SetAttribute(uint32_t attrib, float value);
     bool GetAttribute(uint32_t attrib, float* value);
     const TagBlock* Tags(int kind);

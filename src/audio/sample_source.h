@@ -44,6 +44,10 @@ public:
 
     // The tags of one kind; nullopt when the source has none of that kind.
     virtual std::optional<TagBlock> Tags(TagKind kind) const = 0;
+
+    // Network sources: true while nothing is ready to read but more will come (the download
+    // buffer ran dry). A short Read is then not the end. Any thread.
+    virtual bool Stalled() const { return false; }
 };
 
 }  // namespace lumen::audio

@@ -12,9 +12,10 @@ ProducedBlock SourceProducer::Produce(float* out, int64_t frames) {
         return block;
     }
     const int64_t got = source_->Read(out, frames);
-    // A short read is the end; a decoding error ends the stream too.
+    // A short read is the end, unless a network source is only waiting for data; a decoding
+    // error ends the stream too.
     block.frames = std::max<int64_t>(got, 0);
-    block.ended = got < frames;
+    block.ended = got < 0 || (got < frames && !source_->Stalled());
     ended_ = block.ended;
     return block;
 }

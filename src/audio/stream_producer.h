@@ -36,6 +36,8 @@ public:
     // Length in source frames, -1 when unknown.
     virtual int64_t LengthFrames() const { return -1; }
     virtual double BitrateKbps() const { return 0; }
+    // No data ready yet, more to come (a network source waiting for its buffer). Any thread.
+    virtual bool Stalled() const { return false; }
     // The decoder behind this producer, for tags (null for user streams).
     virtual SampleSource* Source() { return nullptr; }
 
@@ -68,6 +70,7 @@ public:
     bool CanSeek() const override { return true; }
     int64_t LengthFrames() const override { return source_->LengthFrames(); }
     double BitrateKbps() const override { return source_->BitrateKbps(); }
+    bool Stalled() const override { return source_->Stalled(); }
     SampleSource* Source() override { return source_.get(); }
 
 private:

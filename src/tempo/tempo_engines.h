@@ -1,4 +1,4 @@
-// The Speedy and Signalsmith engines, when this build has them: nullptr for any other kind.
+// The Speedy and Signalsmith engines; nullptr for any other kind (SoundTouch is the default).
 #pragma once
 
 #include <memory>

@@ -105,6 +105,18 @@ TEST_F(OpenMediaTest, RateSetsTheOutputSampleRate) {
     EXPECT_NE(Media().information_stream, 0u);
 }
 
+TEST_F(OpenMediaTest, TheChosenEngineBuildsThePlayedStream) {
+    WriteSineWav(folder / "a.wav", 2.0, 44100, 2);
+    for (int algorithm : {1, 2, 0}) {
+        store::AppSettings().tempo_algorithm = algorithm;
+        ASSERT_TRUE(OpenMedia((folder / "a.wav").string())) << algorithm;
+        EXPECT_EQ(tempo::CurrentTempoProcessor()->Kind(), algorithm);
+        // Speedy and Signalsmith read the decode channel themselves: the caller keeps it.
+        EXPECT_EQ(Media().decoding_source != 0, algorithm != 0) << algorithm;
+        EXPECT_NEAR(tempo::CurrentTempoProcessor()->GetLength(), 2.0, 0.01) << algorithm;
+    }
+}
+
 TEST_F(OpenMediaTest, RememberedPositionsOnlyForLongEnoughFiles) {
     ASSERT_TRUE(store::OpenDatabase(folder / "Lumenplayer.db"));
     store::AppSettings().remember_pos_minutes = 10;

@@ -1,0 +1,91 @@
+// The high-quality tempo and pitch engine: the decode channel is read in blocks of 1024 frames
+// and each block is stretched by the stretch kit into round(n / speed) frames; a user stream
+// plays the result. The stretcher's latency is read away at Create, and the tail is not
+// flushed at the end. One plain mutex guards everything.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "tempo/stretch_kit.h"
+#include "tempo/stretch_kit_queue.h"
+#include "tempo/tempo_processor.h"
+
+namespace lumen::tempo {
+
+// speed = (tempo + 100) / 100 × rate in double precision, limited to 0.1..10.
+inline double SignalsmithSpeed(float tempo_percent, float rate) {
+    return std::clamp((static_cast<double>(tempo_percent) + 100.0) / 100.0 * rate, 0.1, 10.0);
+}
+// Output frames for `input_frames` at `speed`: whole part of n / speed + 0.5, at least 1.
+inline int SignalsmithOutputFrames(int input_frames, double speed) {
+    const int frames = static_cast<int>(input_frames / speed + 0.5);
+    return frames == 0 ? 1 : frames;
+}
+// TonalityLimit ÷ source rate when the limit is above 0, else 0.
+inline float SignalsmithTonality(int tonality_limit, float source_rate) {
+    if (tonality_limit <= 0 || !(source_rate > 0.0f)) return 0.0f;
+    return static_cast<float>(tonality_limit) / source_rate;
+}
+// The Preset setting as used: 0 (default) or 1 (cheaper).
+inline int SignalsmithPreset(int preset_setting) {
+    return std::clamp(preset_setting, 0, 1);
+}
+
+class SignalsmithProcessor final : public TempoProcessor {
+public:
+    static constexpr int kBlockFrames = 1024;
+
+    SignalsmithProcessor() = default;
+    ~SignalsmithProcessor() override;
+
+    uint32_t Create(uint32_t source_handle, float source_rate) override;
+    void Release() override;
+    void SetTempo(float tempo_percent) override;
+    void SetPitch(float semitones) override;
+    void SetRate(float rate) override;
+    float GetTempo() const override;
+    float GetPitch() const override;
+    float GetRate() const override;
+    bool IsActive() const override;
+    int Kind() const override { return kSignalsmith; }
+    double GetLength() const override;
+    double GetPosition() const override;
+    void SetPosition(double seconds) override;
+    uint32_t GetSourceHandle() const override;
+
+    uint32_t OutputHandle() const;
+    // For tests and diagnostics: the configured kit.
+    StretchPresetSizes PresetSizes() const;
+    int EngineVersion() const;
+
+private:
+    static uint32_t StreamProc(uint32_t stream, float* buffer, uint32_t bytes, void* user);
+    uint32_t Produce(float* buffer, uint32_t bytes);
+    bool Fill();
+    void Deinterleave(int frames);
+    void SizeOutput(int frames);
+    void ReleaseLocked();
+
+    uint32_t source_ = 0;
+    uint32_t output_ = 0;
+    StretchKit stretcher_;
+    float source_rate_ = 44100.0f;
+    int32_t channels_ = 2;
+    float tempo_ = 0.0f;
+    float pitch_ = 0.0f;
+    float rate_ = 1.0f;
+    bool end_of_source_ = false;
+    mutable std::mutex lock_;
+    std::vector<float> read_buffer_;
+    std::vector<const float*> input_pointers_;
+    std::vector<float*> output_pointers_;
+    std::vector<std::vector<float>> input_channels_;
+    std::vector<std::vector<float>> output_channels_;
+    SampleQueue queue_;
+    float tonality_ = 0.0f;  // the argument last given with the transposition
+};
+
+}  // namespace lumen::tempo

@@ -1,0 +1,289 @@
+#include "tempo/stretch_kit.h"
+
+#include <rubberband/RubberBandStretcher.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace lumen::tempo {
+
+namespace {
+
+using RubberBand::RubberBandStretcher;
+
+// Input is handed to the stretcher in pieces of at most this many frames, with the output
+// collected after each, so its internal buffers stay the size they were given at the start.
+constexpr int kChunk = 1024;
+// Blocks shorter than this (the tail of a file) keep the current ratio: their rounded
+// in/out ratio says little about the wanted stretch.
+constexpr int kMinRatioBlock = 256;
+// Queue-level trimming: calls per look at the lowest level, and the ratio change it may make.
+constexpr int kTrimWindow = 32;
+constexpr double kTrimStep = 0.015;
+// Room for output beyond the silence reserve before the ring has to grow.
+constexpr int kFifoHeadroom = 32768;
+
+}  // namespace
+
+StretchPresetSizes DefaultPresetSizes(float sample_rate) {
+    const int rate = static_cast<int>(sample_rate);
+    return {static_cast<int>(0.12 * rate), static_cast<int>(0.03 * rate), false};
+}
+
+StretchPresetSizes CheaperPresetSizes(float sample_rate) {
+    const int rate = static_cast<int>(sample_rate);
+    return {static_cast<int>(0.1 * rate), static_cast<int>(0.04 * rate), true};
+}
+
+TimbreMapping MapTonalityLimit(float tonality_limit) {
+    TimbreMapping mapping;
+    if (!(tonality_limit > 0.0f)) return mapping;
+    // A limit at the Nyquist frequency (0.5) leaves nothing above it to keep.
+    const double weight = 1.0 - std::min(1.0, static_cast<double>(tonality_limit) / 0.5);
+    mapping.formant_weight = weight;
+    mapping.preserve_formants = weight > 0.0;
+    return mapping;
+}
+
+StretchKit::StretchKit() = default;
+StretchKit::~StretchKit() = default;
+
+bool StretchKit::PresetDefault(int channels, float sample_rate) {
+    return Configure(channels, sample_rate, DefaultPresetSizes(sample_rate), true);
+}
+
+bool StretchKit::PresetCheaper(int channels, float sample_rate) {
+    return Configure(channels, sample_rate, CheaperPresetSizes(sample_rate), false);
+}
+
+bool StretchKit::Configure(int channels, float sample_rate, StretchPresetSizes sizes, bool finer) {
+    stretcher_.reset();
+    channels_ = 0;
+    const int rate = static_cast<int>(sample_rate);
+    if (channels <= 0 || rate <= 0) return false;
+
+    // The output stays on the caller's thread (no worker threads), channels are stretched
+    // together so a centred voice stays centred, and the finer engine gets the pitch method
+    // that allows the transposition to change while playing without a jump.
+    RubberBandStretcher::Options options = RubberBandStretcher::OptionProcessRealTime |
+                                           RubberBandStretcher::OptionThreadingNever |
+                                           RubberBandStretcher::OptionChannelsTogether;
+    if (finer) {
+        options |= RubberBandStretcher::OptionEngineFiner |
+                   RubberBandStretcher::OptionPitchHighConsistency;
+    } else {
+        options |=
+            RubberBandStretcher::OptionEngineFaster | RubberBandStretcher::OptionPitchHighSpeed;
+    }
+    try {
+        stretcher_ = std::make_unique<RubberBandStretcher>(static_cast<size_t>(rate),
+                                                           static_cast<size_t>(channels), options);
+    } catch (...) {
+        stretcher_.reset();
+        return false;
+    }
+    stretcher_->setMaxProcessSize(kChunk);
+    channels_ = channels;
+    sample_rate_ = rate;
+    finer_ = finer;
+    sizes_ = sizes;
+    time_ratio_ = 1.0;
+    pitch_scale_ = 1.0;
+    timbre_ = {};
+    underrun_frames_ = 0;
+
+    base_delay_ = static_cast<int>(stretcher_->getStartDelay());
+    reserve_ = ReserveFor(1.0);
+
+    fifo_.assign(channels, {});
+    fifo_capacity_ = 0;
+    fifo_read_ = 0;
+    fifo_frames_ = 0;
+    GrowFifo(reserve_ + kFifoHeadroom);
+    scratch_.assign(channels, std::vector<float>(kFifoHeadroom));
+    scratch_ptrs_.resize(channels);
+    shifted_ptrs_.resize(channels);
+    input_ptrs_.resize(channels);
+    for (int c = 0; c < channels; ++c) scratch_ptrs_[c] = scratch_[c].data();
+    zeros_.assign(kChunk, 0.0f);
+    zero_ptrs_.assign(channels, zeros_.data());
+
+    Prime();
+    return true;
+}
+
+int StretchKit::EngineVersion() const {
+    return stretcher_ ? stretcher_->getEngineVersion() : 0;
+}
+
+void StretchKit::SetTransposeSemitones(float semitones, float tonality_limit) {
+    pitch_scale_ = std::pow(2.0, static_cast<double>(semitones) / 12.0);
+    timbre_ = MapTonalityLimit(tonality_limit);
+    ApplyPitch();
+}
+
+void StretchKit::ApplyPitch() {
+    if (!stretcher_) return;
+    stretcher_->setPitchScale(pitch_scale_);
+    stretcher_->setFormantOption(timbre_.preserve_formants
+                                     ? RubberBandStretcher::OptionFormantPreserved
+                                     : RubberBandStretcher::OptionFormantShifted);
+    if (finer_) {
+        // 0 lets the option decide (shifted or fully kept); a partial weight needs a scale.
+        const bool partial = timbre_.formant_weight > 0.0 && timbre_.formant_weight < 1.0;
+        stretcher_->setFormantScale(partial ? std::pow(pitch_scale_, -timbre_.formant_weight)
+                                            : 0.0);
+    }
+}
+
+void StretchKit::Reset() {
+    if (!stretcher_) return;
+    stretcher_->reset();
+    Prime();
+}
+
+int StretchKit::ReserveFor(double pitch_scale) const {
+    // Measured at 22.05 to 96 kHz, speeds 0.8 to 2: in real time the stretcher's output lags
+    // its input by about 2.3 start delays (finer) or 4.4 (faster) at pitch 1, more when
+    // transposing (finer: 3.3 at half pitch; faster: 5.7 at half, 9.5 at double pitch). Half a
+    // delay of margin and one block for the caller's own blocks come on top.
+    const double up = std::max(1.0, pitch_scale);
+    const double down = std::max(1.0, 1.0 / pitch_scale);
+    const double delays =
+        finer_ ? 2.4 * std::sqrt(down) : 4.5 * std::pow(up, 1.1) * std::pow(down, 0.35);
+    return static_cast<int>(std::ceil((delays + 0.5) * base_delay_)) + kChunk;
+}
+
+void StretchKit::Prime() {
+    reserve_ = ReserveFor(pitch_scale_);
+    // Silence in front so the first real frames are fully analysed, and the matching output
+    // dropped; the reserve of silence keeps exact-count output going while the stretcher
+    // still gathers input.
+    start_pad_ = std::min(static_cast<int>(stretcher_->getPreferredStartPad()), reserve_);
+    int left = start_pad_;
+    while (left > 0) {
+        const int piece = std::min(left, kChunk);
+        stretcher_->process(zero_ptrs_.data(), static_cast<size_t>(piece), false);
+        left -= piece;
+    }
+    discard_ = static_cast<int64_t>(stretcher_->getStartDelay());
+    fifo_read_ = 0;
+    fifo_frames_ = 0;
+    GrowFifo(reserve_ + kFifoHeadroom);
+    for (auto& ring : fifo_) std::fill(ring.begin(), ring.begin() + reserve_, 0.0f);
+    fifo_frames_ = reserve_;
+    trim_ = 1.0;
+    trim_calls_ = 0;
+    lowest_level_ = std::numeric_limits<int>::max();
+    Retrieve();
+}
+
+int StretchKit::InputLatency() const {
+    return stretcher_ ? start_pad_ : 0;
+}
+
+int StretchKit::OutputLatency() const {
+    return stretcher_ ? reserve_ - start_pad_ : 0;
+}
+
+void StretchKit::GrowFifo(int frames) {
+    if (frames <= fifo_capacity_) return;
+    const int capacity = std::max(frames, fifo_capacity_ * 2);
+    for (auto& ring : fifo_) {
+        std::vector<float> grown(capacity, 0.0f);
+        for (int i = 0; i < fifo_frames_; ++i) {
+            grown[i] = ring[(fifo_read_ + i) % fifo_capacity_];
+        }
+        ring.swap(grown);
+    }
+    fifo_read_ = 0;
+    fifo_capacity_ = capacity;
+}
+
+void StretchKit::PushFifo(float* const* data, int frames) {
+    GrowFifo(fifo_frames_ + frames);
+    int write = (fifo_read_ + fifo_frames_) % fifo_capacity_;
+    const int first = std::min(frames, fifo_capacity_ - write);
+    for (int c = 0; c < channels_; ++c) {
+        std::memcpy(fifo_[c].data() + write, data[c], sizeof(float) * first);
+        std::memcpy(fifo_[c].data(), data[c] + first, sizeof(float) * (frames - first));
+    }
+    fifo_frames_ += frames;
+}
+
+void StretchKit::Retrieve() {
+    const int room = static_cast<int>(scratch_.front().size());
+    for (int available = stretcher_->available(); available > 0;
+         available = stretcher_->available()) {
+        const int got =
+            static_cast<int>(stretcher_->retrieve(scratch_ptrs_.data(), std::min(available, room)));
+        if (got <= 0) break;
+        int skip = 0;
+        if (discard_ > 0) {
+            skip = static_cast<int>(std::min<int64_t>(discard_, got));
+            discard_ -= skip;
+        }
+        if (got > skip) {
+            for (int c = 0; c < channels_; ++c) shifted_ptrs_[c] = scratch_ptrs_[c] + skip;
+            PushFifo(shifted_ptrs_.data(), got - skip);
+        }
+    }
+}
+
+void StretchKit::Process(const float* const* input, int input_frames, float* const* output,
+                         int output_frames) {
+    if (!stretcher_) {
+        for (int c = 0; c < channels_; ++c) std::fill_n(output[c], output_frames, 0.0f);
+        return;
+    }
+    if (input_frames >= kMinRatioBlock && output_frames > 0) {
+        const double ratio = static_cast<double>(output_frames) / input_frames * trim_;
+        if (ratio != time_ratio_) {
+            stretcher_->setTimeRatio(ratio);
+            time_ratio_ = ratio;
+        }
+    }
+
+    for (int done = 0; done < input_frames;) {
+        const int piece = std::min(kChunk, input_frames - done);
+        for (int c = 0; c < channels_; ++c) input_ptrs_[c] = input[c] + done;
+        stretcher_->process(input_ptrs_.data(), static_cast<size_t>(piece), false);
+        Retrieve();
+        done += piece;
+    }
+
+    const int take = std::min(output_frames, fifo_frames_);
+    const int first = std::min(take, fifo_capacity_ - fifo_read_);
+    for (int c = 0; c < channels_; ++c) {
+        std::memcpy(output[c], fifo_[c].data() + fifo_read_, sizeof(float) * first);
+        std::memcpy(output[c] + first, fifo_[c].data(), sizeof(float) * (take - first));
+        std::fill(output[c] + take, output[c] + output_frames, 0.0f);
+    }
+    fifo_read_ = (fifo_read_ + take) % fifo_capacity_;
+    fifo_frames_ -= take;
+    underrun_frames_ += output_frames - take;
+    if (input_frames >= kMinRatioBlock) Trim();
+}
+
+void StretchKit::Trim() {
+    // The silence reserve is sized for a ratio of 1. Faster playback needs less of it, and
+    // what is left over is delay: the end of a file, which is not flushed, would lose it.
+    // So the ratio is nudged a few percent until the lowest queue level over a window sits
+    // just above what the stretcher's bursts need; slower playback builds it up the same way.
+    lowest_level_ = std::min(lowest_level_, fifo_frames_);
+    if (++trim_calls_ < kTrimWindow) return;
+    const int margin = base_delay_ / 2 + kMinRatioBlock;
+    if (lowest_level_ > 2 * margin) {
+        trim_ = 1.0 - kTrimStep;
+    } else if (lowest_level_ < margin) {
+        trim_ = 1.0 + kTrimStep;
+    } else {
+        trim_ = 1.0;
+    }
+    trim_calls_ = 0;
+    lowest_level_ = std::numeric_limits<int>::max();
+}
+
+}  // namespace lumen::tempo
