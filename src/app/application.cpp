@@ -1,7 +1,11 @@
 #include "app/application.h"
 
 #include "app/command_ids.h"
+#include "app/log.h"
 #include "app/playback_routes.h"
+#include "app/text_table.h"
+#include "app/timer_port.h"
+#include "app/ui_port.h"
 #include "audio/audio_library.h"
 #include "effects/effect_parameters.h"
 #include "playback/audio_output.h"
@@ -11,18 +15,15 @@
 #include "playback/playback_ports.h"
 #include "playback/track_info.h"
 #include "playback/transport.h"
-#include "store/database.h"
-#include "store/playback_state.h"
-#include "tempo/tempo_processor.h"
-#include "app/log.h"
-#include "app/text_table.h"
-#include "app/timer_port.h"
-#include "app/ui_port.h"
 #include "playlist/folder_scan.h"
 #include "playlist/playlist.h"
+#include "playlist/playlist_manager.h"
 #include "playlist/recent_files.h"
 #include "speech/speech_queue.h"
+#include "store/database.h"
+#include "store/playback_state.h"
 #include "store/settings_file.h"
+#include "tempo/tempo_processor.h"
 
 namespace lumen {
 
@@ -44,6 +45,14 @@ Application::Application(ApplicationPorts ports, store::Settings& settings,
     RegisterPlaybackRoutes(switchboard_, *ports_.ui, *ports_.window);
     ConnectPlayback();
     RegisterExitSequence();
+}
+
+Application::~Application() {
+    // The hooks point into this object: nothing may call them once it is gone.
+    playlist::SetPlaylistHooks({});
+    playlist::SetPlaylistOptions({});
+    playback::Ports() = {};
+    playback::SetChapterHooks({});
 }
 
 void Application::ConnectPlayback() {
@@ -72,6 +81,7 @@ void Application::ConnectPlayback() {
     hooks.refresh_status = [this] { ports_.window->UpdateStatusBar(); };
     hooks.save_settings = [this] { store::SaveSettings(settings_file_, settings_); };
     hooks.set_shuffle_check = [this](bool on) { ports_.window->SetShuffleCheck(on); };
+    hooks.notify_playlist_dialog = [] { playlist::NotifyPlaylistDialog(); };
     playlist::SetPlaylistHooks(std::move(hooks));
 
     playback::PlaybackPorts& ports = playback::Ports();
@@ -81,6 +91,7 @@ void Application::ConnectPlayback() {
         switchboard_.PostCommand(command, lparam);
     };
     ports.post_message = [this](int message) { switchboard_.PostMessage(message); };
+    ports.download_complete = [this] { switchboard_.PostMessage(kDownloadCompleteMessage); };
     ports.load_chapters = [](uint32_t information_stream) {
         playback::LoadChapters(information_stream);
     };
@@ -212,10 +223,18 @@ StatusSnapshot Application::CurrentStatus() const {
         snapshot.length = engine->GetLength();
     }
     switch (audio::ChannelIsActive(media.output_stream)) {
-        case audio::kActivePlaying: snapshot.state = PlayState::kPlaying; break;
-        case audio::kActivePaused: snapshot.state = PlayState::kPaused; break;
-        case audio::kActiveStalled: snapshot.state = PlayState::kStalled; break;
-        default: snapshot.state = PlayState::kStopped; break;
+        case audio::kActivePlaying:
+            snapshot.state = PlayState::kPlaying;
+            break;
+        case audio::kActivePaused:
+            snapshot.state = PlayState::kPaused;
+            break;
+        case audio::kActiveStalled:
+            snapshot.state = PlayState::kStalled;
+            break;
+        default:
+            snapshot.state = PlayState::kStopped;
+            break;
     }
     snapshot.bitrate_kbps = playback::GetCurrentBitrate();
     float vbr = 0;

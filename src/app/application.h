@@ -39,6 +39,10 @@ public:
     Application(ApplicationPorts ports, store::Settings& settings,
                 std::filesystem::path settings_file, std::filesystem::path executable_folder);
 
+    ~Application();
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
     Switchboard& switchboard() { return switchboard_; }
     HandOverReceiver& hand_over() { return hand_over_; }
 

@@ -7,6 +7,7 @@
 #include "audio/audio_library.h"
 #include "effects/effect_parameters.h"
 #include "playback/audio_output.h"
+#include "playback/chapters.h"
 #include "playback/media_state.h"
 #include "playback/time_format.h"
 #include "playback/track_info.h"
@@ -32,8 +33,7 @@ void OpenFilesDialog(UiPort& ui) {
     int count = 0;
     const char* const* filters = OpenDialogFilters(&count);
     std::vector<std::string> filter_list(filters, filters + count);
-    std::vector<std::string> chosen =
-        ui.ChooseFilesToOpen("Lumenplayer", filter_list, true);
+    std::vector<std::string> chosen = ui.ChooseFilesToOpen("Lumenplayer", filter_list, true);
     if (chosen.empty()) return;
     playlist::ReplacePlaylist({});
     int start = 0;
@@ -133,8 +133,12 @@ void RegisterPlaybackRoutes(Switchboard& s, UiPort& ui, ShellWindow& window) {
     s.OnCommand(cmd::kStop, [](intptr_t) { playback::Stop(); });
     s.OnCommand(cmd::kPrevious, [](intptr_t) { playlist::PreviousItem(); });
     s.OnCommand(cmd::kNext, [](intptr_t lparam) { playlist::NextItem(lparam == 0); });
-    s.OnMessage(kEndOfTrackMessage, [&s](PostedMessage&) {
-        s.Command(cmd::kNext, playlist::EndOfTrackParameter());
+    s.OnMessage(kEndOfTrackMessage,
+                [&s](PostedMessage&) { s.Command(cmd::kNext, playlist::EndOfTrackParameter()); });
+    s.OnMessage(kDownloadCompleteMessage, [](PostedMessage&) {
+        const auto& media = playback::Media();
+        if (!playback::HasChapters() && media.information_stream != 0)
+            playback::LoadChapters(media.information_stream);
     });
     s.OnCommand(cmd::kSeekBackward, [](intptr_t) { playback::SeekByUnit(-1); });
     s.OnCommand(cmd::kSeekForward, [](intptr_t) { playback::SeekByUnit(1); });
@@ -189,6 +193,7 @@ void RegisterPlaybackRoutes(Switchboard& s, UiPort& ui, ShellWindow& window) {
     });
     s.OnCommand(cmd::kAddBookmark, [](intptr_t) { store::BookmarkCurrentPosition(); });
     s.OnCommand(cmd::kBookmarks, [&ui](intptr_t) { ui.OpenDialog(DialogId::kBookmarks); });
+    s.OnCommand(cmd::kPlaylist, [&ui](intptr_t) { ui.OpenDialog(DialogId::kPlaylistManager); });
     s.OnMessage(msg::kStreamMetadata, [&window](PostedMessage&) {
         playback::OnStreamMetadata(store::AppSettings().speak_track_change);
         window.UpdateWindowTitle();

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "app/text_table.h"
+#include "playlist/playlist_dialog.h"
 #include "store/bookmarks_dialog.h"
 
 namespace lumen {
@@ -145,6 +146,9 @@ ClipboardData QtUiPort::ReadClipboard() {
 void QtUiPort::OpenDialog(DialogId dialog) {
     switch (dialog) {
         case DialogId::kBookmarks: store::ShowBookmarks(main_window_); break;
+        case DialogId::kPlaylistManager:
+            playlist::ShowPlaylistManager(main_window_, *this);
+            break;
     }
 }
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "audio/audio_error.h"
 #include "audio/sample_source.h"
@@ -180,5 +181,72 @@ void SetNoSoundManualClock(bool manual);
 int64_t RenderNoSoundDevice(float* out, int64_t frames);
 // Blocks until every sync raised so far has been delivered and its callback has returned.
 void WaitForPendingSyncs();
+
+}  // namespace lumen::audio
+
+// ==== Internet streams, MIDI and encoders ====
+
+namespace lumen::audio {
+
+// Config options of network streams (applied to streams made later).
+inline constexpr int kConfigNetTimeout = 11;  // ms: connecting, and the longest wait for data
+inline constexpr int kConfigNetBuffer = 12;   // ms of sound kept ahead of playback
+inline constexpr int kConfigNetPrebuf = 15;   // percent of the buffer filled before starting
+inline constexpr int kConfigNetAgent = 16;    // string: the User-Agent sent
+// Config options of MIDI streams.
+inline constexpr int kConfigMidiVoices = 0x10401;   // most voices sounding at once
+inline constexpr int kConfigMidiDefFont = 0x10403;  // string: path of the fallback SoundFont
+
+// Stream flags of URL and MIDI streams.
+inline constexpr uint32_t kStreamBlock = 0x100000;     // accepted: we never keep the whole file
+inline constexpr uint32_t kStreamStatus = 0x800000;    // accepted: status comes as tags
+inline constexpr uint32_t kMidiSincInterp = 0x800000;  // MIDI: best (7th order) interpolation
+
+// Opens an http:// or https:// stream (a file served over HTTP, a live radio stream, an HLS
+// playlist) as a float stream. Blocks until the pre-buffer is filled. Errors: kErrorFileOpen
+// (cannot connect, refused, HTTP error), kErrorTimeout, kErrorSsl, kErrorNoNetwork,
+// kErrorFileForm (not a format we know), kErrorCodec. A live stream has no length (-1); a file
+// has one, can seek and raises kSyncDownload once when all of it has arrived. Tags: kHttp,
+// kIcy (the response headers, "name: value") and kMeta (the latest "StreamTitle='…';"
+// block); kSyncMeta fires when the in-band title changes.
+Handle CreateUrlStream(const std::string& url, uint32_t flags);
+
+// MIDI files (".mid", ".midi", ".kar", ".rmi"; CreateFileStream routes them here too), rendered
+// at 44 100 Hz stereo with FluidSynth. Fails with kErrorFileOpen, kErrorFileForm (not a
+// standard MIDI file) or kErrorCodec (no SoundFont could be loaded).
+Handle CreateMidiFileStream(const std::filesystem::path& path, uint32_t flags);
+
+struct MidiFontEntry {
+    Handle font = 0;
+    int preset = -1;  // -1 = every preset of the font
+    int bank = 0;
+};
+// A SoundFont (.sf2/.sf3): its handle, or 0 (kErrorFileOpen, kErrorFileForm).
+Handle MidiFontInit(const std::filesystem::path& path);
+bool MidiFontFree(Handle font);
+// The fonts of a MIDI stream, first entry first; stream 0 sets the default of streams made
+// later.
+bool MidiStreamSetFonts(Handle stream, const std::vector<MidiFontEntry>& fonts);
+// Loads `path` and makes it the default font of MIDI streams made later: its handle, or 0 (the
+// previous default stays). An empty path goes back to the system's General MIDI font.
+Handle SetDefaultSoundFont(const std::filesystem::path& path);
+
+// Encoders: they receive the channel's sound after its DSP chain, encode on a thread of their
+// own and end with the channel. Handles of encoders are not channel handles.
+inline constexpr uint32_t kEncodeFp16 = 4;            // WAV: 16-bit samples (else float)
+inline constexpr uint32_t kEncodeAutoFree = 0x40000;  // the handle goes with the channel
+// Errors: kErrorHandle, kErrorCreate (file), kErrorCodec (encoder not available),
+// kErrorIllegalParam (options), kErrorFormat (channel layout the format cannot hold).
+Handle EncodeStartWav(Handle channel, const std::filesystem::path& path, uint32_t flags);
+Handle EncodeStartMp3(Handle channel, const std::string& options, const std::filesystem::path& path,
+                      uint32_t flags);  // "--preset cbr N"
+Handle EncodeStartOgg(Handle channel, const std::string& options, const std::filesystem::path& path,
+                      uint32_t flags);  // "--bitrate N"
+Handle EncodeStartFlac(Handle channel, const std::string& options,
+                       const std::filesystem::path& path, uint32_t flags);
+// Stops an encoder (or every encoder of a channel) and completes its file.
+bool EncodeStop(Handle handle);
+// kActivePlaying while encoding, kActiveStopped otherwise.
+int EncodeIsActive(Handle encoder);
 
 }  // namespace lumen::audio

@@ -109,6 +109,8 @@ public:
     }
 
     int Open(const std::filesystem::path& path);
+    int Open(DecoderInput input);
+    int open_av_error() const { return open_av_error_; }
 
     const SourceFormat& Format() const override { return format_; }
     int64_t Read(float* out, int64_t frames) override;
@@ -133,7 +135,13 @@ private:
     void ReadLengthAndBitrate(const std::filesystem::path& path);
     void CollectTags(const std::filesystem::path& path);
 
+    int OpenDecoded();
+
     std::filesystem::path path_;
+    DecoderInput input_;
+    bool network_ = false;  // no local file behind the input: skip what reads it directly
+    int open_av_error_ = 0;
+    std::string head_;  // network input: its first bytes as the demuxer probed them
     FormatContextPtr fmt_;
     CodecContextPtr codec_;
     SwrContextPtr swr_;
@@ -185,7 +193,32 @@ int FfmpegDecoder::OpenInput() {
     codec_.reset();
     fmt_.reset();
     AVFormatContext* raw = nullptr;
-    int r = avformat_open_input(&raw, path_.c_str(), nullptr, nullptr);
+    int r = 0;
+    if (network_) {
+        raw = avformat_alloc_context();
+        if (raw == nullptr) return kErrorMemory;
+        raw->interrupt_callback.callback = input_.interrupt;
+        raw->interrupt_callback.opaque = input_.interrupt_opaque;
+        AVDictionary* options = nullptr;
+        for (const auto& [key, value] : input_.options)
+            av_dict_set(&options, key.c_str(), value.c_str(), 0);
+        r = avformat_open_input(&raw, input_.url.c_str(), nullptr, &options);
+        av_dict_free(&options);
+        if (r < 0) {
+            open_av_error_ = r;
+            return r == AVERROR(ENOMEM) ? kErrorMemory : kErrorFileOpen;
+        }
+        open_av_error_ = 0;
+        // After probing, FFmpeg's buffer still holds the start of the input: keep it for the
+        // headers that only the file's first bytes tell (the MP3 gapless length).
+        const AVIOContext* pb = raw->pb;
+        if (head_.empty() && pb != nullptr && pb->buffer != nullptr &&
+            pb->pos == pb->buf_end - pb->buffer)
+            head_.assign(reinterpret_cast<const char*>(pb->buffer),
+                         static_cast<size_t>(pb->buf_end - pb->buffer));
+    } else {
+        r = avformat_open_input(&raw, path_.c_str(), nullptr, nullptr);
+    }
     if (r < 0) {
         if (r == AVERROR(ENOENT) || r == AVERROR(EACCES) || r == AVERROR(EISDIR)) {
             return kErrorFileOpen;
@@ -193,6 +226,7 @@ int FfmpegDecoder::OpenInput() {
         return r == AVERROR(ENOMEM) ? kErrorMemory : kErrorFileForm;
     }
     fmt_.reset(raw);
+    if (input_.on_open) input_.on_open(fmt_.get());
     if (avformat_find_stream_info(fmt_.get(), nullptr) < 0 && fmt_->nb_streams == 0) {
         return kErrorFileForm;
     }
@@ -224,6 +258,17 @@ int FfmpegDecoder::OpenInput() {
 
 int FfmpegDecoder::Open(const std::filesystem::path& path) {
     path_ = path;
+    return OpenDecoded();
+}
+
+int FfmpegDecoder::Open(DecoderInput input) {
+    input_ = std::move(input);
+    network_ = true;
+    return OpenDecoded();
+}
+
+int FfmpegDecoder::OpenDecoded() {
+    const std::filesystem::path& path = path_;
     if (const int error = OpenInput(); error != kOk) return error;
     const AVCodecParameters* par = stream_->codecpar;
     if (codec_->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
@@ -276,7 +321,7 @@ void FfmpegDecoder::ReadLengthAndBitrate(const std::filesystem::path& path) {
         length_ = av_rescale(fmt_->duration, format_.sample_rate, AV_TIME_BASE);
     }
     Mp3Info mp3;
-    if (par->codec_id == AV_CODEC_ID_MP3) mp3 = ReadMp3Info(path);
+    if (par->codec_id == AV_CODEC_ID_MP3) mp3 = network_ ? ParseMp3Info(head_) : ReadMp3Info(path);
     if (mp3.gapless_frames > 0) {
         length_ = mp3.gapless_frames;  // what the decoder gives once delay and padding are cut
     } else if (demuxer == "ogg" && par->codec_id == AV_CODEC_ID_OPUS && par->extradata_size >= 12) {
@@ -285,7 +330,7 @@ void FfmpegDecoder::ReadLengthAndBitrate(const std::filesystem::path& path) {
     }
     if (demuxer.find("mp4") != std::string_view::npos && length_ > 0) {
         end_limit_ = length_;  // the last AAC frame decodes past the edit list's end
-    } else if (demuxer == "dsf") {
+    } else if (demuxer == "dsf" && !network_) {
         const int64_t frames = DsfSampleFrames(path);
         if (frames > 0) length_ = end_limit_ = frames;
     }
@@ -304,7 +349,7 @@ void FfmpegDecoder::ReadLengthAndBitrate(const std::filesystem::path& path) {
 }
 
 void FfmpegDecoder::CollectTags(const std::filesystem::path& path) {
-    tags_ = ReadFileTags(path);
+    if (!network_) tags_ = ReadFileTags(path);
     const std::string_view demuxer = fmt_->iformat->name;
     if (demuxer.find("mp4") != std::string_view::npos) {
         TagBlock block = Mp4TagsFromMetadata(ToList(fmt_->metadata));
@@ -437,8 +482,10 @@ bool FfmpegDecoder::FillPending() {
             ended_ = true;  // the decoder wants input after being drained: nothing more
             break;
         }
-        r = packet_held_ ? 0 : av_read_frame(fmt_.get(), packet_.get());
+        const bool held = packet_held_;
+        r = held ? 0 : av_read_frame(fmt_.get(), packet_.get());
         packet_held_ = false;
+        if (r >= 0 && !held && input_.on_packet) input_.on_packet(fmt_.get());
         if (r < 0) {
             if (r == AVERROR(EAGAIN) && ++errors <= kMaxConsecutiveErrors) continue;
             // End of file, or a truncated / unreadable rest: play out what is decoded.
@@ -577,6 +624,15 @@ bool FfmpegDecoder::SeekFrame(int64_t frame) {
 std::unique_ptr<SampleSource> OpenFfmpegDecoder(const std::filesystem::path& path, int& error) {
     auto decoder = std::make_unique<FfmpegDecoder>();
     error = decoder->Open(path);
+    if (error != kOk) return nullptr;
+    return decoder;
+}
+
+std::unique_ptr<SampleSource> OpenFfmpegDecoder(DecoderInput input, int& error,
+                                                int* open_av_error) {
+    auto decoder = std::make_unique<FfmpegDecoder>();
+    error = decoder->Open(std::move(input));
+    if (open_av_error != nullptr) *open_av_error = decoder->open_av_error();
     if (error != kOk) return nullptr;
     return decoder;
 }

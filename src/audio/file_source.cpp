@@ -5,6 +5,7 @@
 
 #include "audio/audio_error.h"
 #include "audio/ffmpeg_decoder.h"
+#include "audio/midi_source.h"
 
 namespace lumen::audio {
 
@@ -20,6 +21,8 @@ std::unique_ptr<SampleSource> OpenFileSource(const std::filesystem::path& path, 
         error = ec ? kErrorFileOpen : kErrorFileForm;
         return nullptr;
     }
+    // MIDI is rendered with a SoundFont rather than decoded.
+    if (IsMidiPath(path)) return OpenMidiSource(path, 0, error);
     return OpenFfmpegDecoder(path, error);
 }
 

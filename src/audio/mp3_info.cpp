@@ -32,19 +32,18 @@ int SamplesPerFrame(unsigned char b1) {
     return version == 3 ? 1152 : 576;
 }
 
-}  // namespace
-
-Mp3Info ReadMp3Info(const std::filesystem::path& path) {
-    Mp3Info info;
-    std::ifstream in(path, std::ios::binary);
-    const std::string id3 = ReadAt(in, 0, 10);
-    uint64_t start = 0;
-    if (id3.size() == 10 && id3.compare(0, 3, "ID3") == 0) {
-        for (int i = 6; i < 10; ++i)
-            start = start << 7 | (static_cast<unsigned char>(id3[i]) & 0x7F);
-        start += 10 + ((id3[5] & 0x10) ? 10 : 0);
+uint64_t Id3Size(std::string_view id3) {
+    uint64_t size = 0;
+    if (id3.size() >= 10 && id3.compare(0, 3, "ID3") == 0) {
+        for (int i = 6; i < 10; ++i) size = size << 7 | (static_cast<unsigned char>(id3[i]) & 0x7F);
+        size += 10 + ((id3[5] & 0x10) ? 10 : 0);
     }
-    const std::string data = ReadAt(in, start, 8192);
+    return size;
+}
+
+// `data`: the bytes from the first frame on.
+Mp3Info ParseFrames(std::string_view data) {
+    Mp3Info info;
     for (size_t i = 0; i + 4 < data.size(); ++i) {
         const auto b0 = static_cast<unsigned char>(data[i]);
         const auto b1 = static_cast<unsigned char>(data[i + 1]);
@@ -74,6 +73,20 @@ Mp3Info ReadMp3Info(const std::filesystem::path& path) {
         break;
     }
     return info;
+}
+
+}  // namespace
+
+Mp3Info ReadMp3Info(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    const uint64_t start = Id3Size(ReadAt(in, 0, 10));
+    return ParseFrames(ReadAt(in, start, 8192));
+}
+
+Mp3Info ParseMp3Info(std::string_view head) {
+    const uint64_t start = Id3Size(head);
+    if (start >= head.size()) return {};
+    return ParseFrames(head.substr(start, 8192));
 }
 
 }  // namespace lumen::audio

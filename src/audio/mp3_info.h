@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string_view>
 
 namespace lumen::audio {
 
@@ -13,5 +14,7 @@ struct Mp3Info {
 };
 
 Mp3Info ReadMp3Info(const std::filesystem::path& path);
+// The same from the first bytes of a file (network streams), ID3v2 tag included.
+Mp3Info ParseMp3Info(std::string_view head);
 
 }  // namespace lumen::audio

@@ -19,7 +19,9 @@ namespace {
 constexpr int kOutputRate = 44100;
 constexpr int kFirstDeviceCommand = 5000;
 
-bool InitOn(int index) { return audio::InitOutput(index, kOutputRate); }
+bool InitOn(int index) {
+    return audio::InitOutput(index, kOutputRate);
+}
 
 void ShowInitFailure() {
     if (Ports().ui != nullptr)
@@ -60,6 +62,25 @@ bool StartOutput() {
         index = -1;
     }
     settings.device_index = index;
+
+    // MIDI: the polyphony, and the configured SoundFont as every MIDI stream's default (a font
+    // that does not load is passed over without a message; the system GM font serves then).
+    audio::SetConfig(audio::kConfigMidiVoices, static_cast<uint32_t>(settings.max_voices));
+    if (DefaultSoundFont() != 0) audio::MidiFontFree(DefaultSoundFont());
+    SetDefaultSoundFontHandle(0);
+    if (!settings.sound_font.empty()) {
+        const uint32_t font = audio::MidiFontInit(settings.sound_font);
+        if (font != 0 && audio::MidiStreamSetFonts(0, {{font, -1, 0}}))
+            SetDefaultSoundFontHandle(font);
+    }
+
+    // Network streams.
+    audio::SetConfigString(audio::kConfigNetAgent,
+                           "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36");
+    audio::SetConfig(audio::kConfigNetTimeout, 30000);
+    audio::SetConfig(audio::kConfigNetBuffer, 10000);
+    audio::SetConfig(audio::kConfigNetPrebuf, 50);
+
     effects::Volume().volume.store(settings.volume);
     effects::Volume().legacy.store(settings.legacy_volume);
     return true;
@@ -130,6 +151,8 @@ void SwitchDevice(int index) {
     }
 }
 
-std::string PluginReportText() { return audio::PluginReport(audio::FormatModules()); }
+std::string PluginReportText() {
+    return audio::PluginReport(audio::FormatModules());
+}
 
 }  // namespace lumen::playback

@@ -61,6 +61,11 @@ void OnMetadata(uint32_t, uint32_t, uint32_t, void*) {
     if (Ports().post_message) Ports().post_message(msg::kStreamMetadata);
 }
 
+// The whole file has arrived: chapters stored at its end can be read now (on the main thread).
+void OnDownloadComplete(uint32_t, uint32_t, uint32_t, void*) {
+    if (Ports().download_complete) Ports().download_complete();
+}
+
 // The played stream over `source`, through the selected engine, falling back to SoundTouch.
 uint32_t BuildOutputStream(uint32_t source, int engine, bool apply_tempo) {
     const store::Settings& settings = store::AppSettings();
@@ -89,6 +94,17 @@ void FinishOutput(MediaState& media, bool apply_rate) {
 
 }  // namespace
 
+namespace {
+uint32_t g_default_sound_font = 0;
+}  // namespace
+
+uint32_t DefaultSoundFont() {
+    return g_default_sound_font;
+}
+void SetDefaultSoundFontHandle(uint32_t font) {
+    g_default_sound_font = font;
+}
+
 PlaybackPorts& Ports() {
     static PlaybackPorts ports;
     return ports;
@@ -96,7 +112,7 @@ PlaybackPorts& Ports() {
 
 bool IsVideoFile(const std::string& path) {
     static constexpr std::array<std::string_view, 15> kVideo = {
-        ".mkv", ".avi", ".mov", ".webm", ".flv", ".ts", ".m2ts", ".vob",
+        ".mkv", ".avi", ".mov", ".webm", ".flv", ".ts",   ".m2ts", ".vob",
         ".ogv", ".3gp", ".mpg", ".mpeg", ".m4v", ".divx", ".rmvb"};
     std::string extension = Extension(path);
     return std::find(kVideo.begin(), kVideo.end(), extension) != kVideo.end();
@@ -104,27 +120,41 @@ bool IsVideoFile(const std::string& path) {
 
 const char* FileErrorText(int code) {
     switch (code) {
-        case audio::kErrorMemory: return "Out of memory.";
-        case audio::kErrorFileOpen: return "Could not open the file.";
-        case audio::kErrorFormat: return "Unsupported sample format.";
-        case audio::kErrorNo3d: return "3D sound is not available.";
-        case audio::kErrorFileForm: return "Unsupported file format.";
-        case audio::kErrorCodec: return "Required codec is not available.";
-        default: return "Unknown error.";
+        case audio::kErrorMemory:
+            return "Out of memory.";
+        case audio::kErrorFileOpen:
+            return "Could not open the file.";
+        case audio::kErrorFormat:
+            return "Unsupported sample format.";
+        case audio::kErrorNo3d:
+            return "3D sound is not available.";
+        case audio::kErrorFileForm:
+            return "Unsupported file format.";
+        case audio::kErrorCodec:
+            return "Required codec is not available.";
+        default:
+            return "Unknown error.";
     }
 }
 
 const char* UrlErrorText(int code) {
     switch (code) {
-        case audio::kErrorFileOpen: return "Could not connect to URL.";
-        case audio::kErrorFormat: return "Unsupported sample format.";
-        case audio::kErrorSsl: return "SSL/HTTPS not supported.";
-        case audio::kErrorNoNetwork: return "No internet connection.";
-        case audio::kErrorTimeout: return "Connection timed out.";
+        case audio::kErrorFileOpen:
+            return "Could not connect to URL.";
+        case audio::kErrorFormat:
+            return "Unsupported sample format.";
+        case audio::kErrorSsl:
+            return "SSL/HTTPS not supported.";
+        case audio::kErrorNoNetwork:
+            return "No internet connection.";
+        case audio::kErrorTimeout:
+            return "Connection timed out.";
         case audio::kErrorFileForm:
             return "Unsupported stream format. Check bass_aac.dll is in lib folder.";
-        case audio::kErrorCodec: return "Required codec is not available.";
-        default: return "Could not open stream.";
+        case audio::kErrorCodec:
+            return "Required codec is not available.";
+        default:
+            return "Could not open stream.";
     }
 }
 
@@ -175,8 +205,19 @@ bool OpenMedia(const std::string& path) {
     CloseAudio();
 
     const store::Settings& settings = store::AppSettings();
-    uint32_t source = audio::CreateFileStream(
-        path, audio::kUnicode | audio::kStreamDecode | audio::kSampleFloat);
+    uint32_t source = 0;
+    const std::string extension = Extension(path);
+    if (settings.sinc_interp && (extension == ".mid" || extension == ".midi" ||
+                                 extension == ".kar" || extension == ".rmi")) {
+        // The direct MIDI stream, for its sinc interpolation, with the default font.
+        source = audio::CreateMidiFileStream(path, audio::kUnicode | audio::kMidiSincInterp |
+                                                       audio::kStreamDecode | audio::kSampleFloat);
+        if (source != 0 && DefaultSoundFont() != 0)
+            audio::MidiStreamSetFonts(source, {{DefaultSoundFont(), -1, 0}});
+    } else {
+        source = audio::CreateFileStream(
+            path, audio::kUnicode | audio::kStreamDecode | audio::kSampleFloat);
+    }
     if (source == 0) {
         const int code = audio::LastError();
         media.opening = false;
@@ -223,17 +264,19 @@ bool OpenMedia(const std::string& path) {
 bool OpenUrl(const std::string& url, bool quiet) {
     if (!StartsWithIgnoreCase(url, "http://") && !StartsWithIgnoreCase(url, "https://")) {
         if (Ports().ui != nullptr)
-            Ports().ui->ShowMessage("Lumenplayer",
-                                    text::LookUpText("Only http:// and https:// URLs are supported."),
-                                    MessageIcon::kWarning);
+            Ports().ui->ShowMessage(
+                "Lumenplayer", text::LookUpText("Only http:// and https:// URLs are supported."),
+                MessageIcon::kWarning);
         return false;
     }
     MediaState& media = Media();
     media.opening = true;
     CloseAudio();
 
-    uint32_t source =
-        audio::CreateFileStream(url, audio::kUnicode | audio::kStreamDecode | audio::kSampleFloat);
+    // Our URL stream serves every format the AAC add-on and the plain library took, blocking
+    // or not, so one attempt stands for the four.
+    uint32_t source = audio::CreateUrlStream(
+        url, audio::kStreamDecode | audio::kStreamStatus | audio::kSampleFloat);
     if (source == 0) {
         const int code = audio::LastError();
         media.opening = false;
@@ -270,8 +313,12 @@ bool OpenUrl(const std::string& url, bool quiet) {
     effects::ApplyEffectChain(media.output_stream);
     media.end_sync =
         audio::ChannelSetSync(media.output_stream, audio::kSyncEnd, 0, OnEndOfStream, nullptr);
-    if (!media.live && media.information_stream != 0 && Ports().load_chapters)
-        Ports().load_chapters(media.information_stream);
+    if (!media.live && media.information_stream != 0) {
+        if (Ports().load_chapters) Ports().load_chapters(media.information_stream);
+        media.download_sync = audio::ChannelSetSync(media.information_stream,
+                                                    audio::kSyncDownload | audio::kSyncOneTime, 0,
+                                                    OnDownloadComplete, nullptr);
+    }
     audio::ChannelPlay(media.output_stream, false);
     media.kind = MediaKind::kAudio;
     media.video_shown = false;

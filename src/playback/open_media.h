@@ -3,6 +3,7 @@
 // callbacks.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace lumen::playback {
@@ -14,6 +15,10 @@ bool OpenUrl(const std::string& url, bool quiet);
 
 // Closes whatever audio is open (streams, syncs, effects).
 void CloseAudio();
+
+// The default SoundFont loaded at start (0 when none).
+uint32_t DefaultSoundFont();
+void SetDefaultSoundFontHandle(uint32_t font);
 
 // The 15 video extensions.
 bool IsVideoFile(const std::string& path);

@@ -23,6 +23,8 @@ struct PlaybackPorts {
     std::function<double(const std::string& path)> remembered_position;
     // Loads the chapters of the information stream.
     std::function<void(uint32_t information_stream)> load_chapters;
+    // A URL's whole file arrived (any thread; the handler posts to the main thread).
+    std::function<void()> download_complete;
     // The played stream ended (the main thread decides what comes next).
     std::function<void()> end_of_track;
 };

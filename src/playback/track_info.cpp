@@ -11,6 +11,7 @@
 #include "playback/time_format.h"
 #include "playlist/playlist.h"
 #include "speech/speech_queue.h"
+#include "store/database.h"
 #include "tempo/tempo_processor.h"
 
 namespace lumen::playback {
@@ -22,9 +23,13 @@ uint32_t TagChannel() {
     return media.information_stream != 0 ? media.information_stream : media.output_stream;
 }
 
-bool Playing() { return Media().output_stream != 0; }
+bool Playing() {
+    return Media().output_stream != 0;
+}
 
-std::string T(const char* key) { return text::LookUpText(key); }
+std::string T(const char* key) {
+    return text::LookUpText(key);
+}
 
 std::string Format(const std::string& format, int a, int b, const std::string& c) {
     char buffer[256];
@@ -149,28 +154,38 @@ std::string TrackInfoAnswer(int key) {
     Fields f;
     if (key >= 2 && key <= 7) f = ReadFields();
     switch (key) {
-        case 1: return TitleAnswer();
-        case 2: return f.artist.empty() ? T("No artist") : T("Artist: ") + f.artist;
+        case 1:
+            return TitleAnswer();
+        case 2:
+            return f.artist.empty() ? T("No artist") : T("Artist: ") + f.artist;
         case 3:
             if (!f.album.empty()) return T("Album: ") + f.album;
             if (!f.station.empty()) return T("Station: ") + f.station;
             return T("No album");
-        case 4: return f.year.empty() ? T("No year") : T("Year: ") + f.year;
-        case 5: return f.track.empty() ? T("No track number") : T("Track: ") + f.track;
-        case 6: return f.genre.empty() ? T("No genre") : T("Genre: ") + f.genre;
-        case 7: return f.comment.empty() ? T("No comment") : T("Comment: ") + f.comment;
-        case 8: return FormatAnswer();
-        case 9: return DurationAnswer();
-        default: return {};
+        case 4:
+            return f.year.empty() ? T("No year") : T("Year: ") + f.year;
+        case 5:
+            return f.track.empty() ? T("No track number") : T("Track: ") + f.track;
+        case 6:
+            return f.genre.empty() ? T("No genre") : T("Genre: ") + f.genre;
+        case 7:
+            return f.comment.empty() ? T("No comment") : T("Comment: ") + f.comment;
+        case 8:
+            return FormatAnswer();
+        case 9:
+            return DurationAnswer();
+        default:
+            return {};
     }
 }
 
-void SpeakTrackInfo(int key) { speech::speak(TrackInfoAnswer(key), true); }
+void SpeakTrackInfo(int key) {
+    speech::speak(TrackInfoAnswer(key), true);
+}
 
 InfoWindow TrackInfoWindow(int key) {
-    static const char* const kCaptions[] = {"Filename", "Title", "Artist", "Album", "Year",
-                                            "Track",    "Genre", "Comment", "Bitrate",
-                                            "Duration"};
+    static const char* const kCaptions[] = {"Filename", "Title", "Artist",  "Album",   "Year",
+                                            "Track",    "Genre", "Comment", "Bitrate", "Duration"};
     InfoWindow window{T(kCaptions[key % 10]), {}};
     if (!Playing()) {
         window.text = T("Nothing playing");
@@ -181,18 +196,32 @@ InfoWindow TrackInfoWindow(int key) {
     };
     Fields f = ReadFields();
     switch (key % 10) {
-        case 0: window.text = EntryFileName(playlist::CurrentEntry()); break;
+        case 0:
+            window.text = EntryFileName(playlist::CurrentEntry());
+            break;
         case 1: {
             std::string title = TitleAnswer();
             window.text = title;
             break;
         }
-        case 2: window.text = or_missing(f.artist, "No artist"); break;
-        case 3: window.text = or_missing(f.album, "No album"); break;
-        case 4: window.text = or_missing(f.year, "No year"); break;
-        case 5: window.text = or_missing(f.track, "No track"); break;
-        case 6: window.text = or_missing(f.genre, "No genre"); break;
-        case 7: window.text = or_missing(f.comment, "No comment"); break;
+        case 2:
+            window.text = or_missing(f.artist, "No artist");
+            break;
+        case 3:
+            window.text = or_missing(f.album, "No album");
+            break;
+        case 4:
+            window.text = or_missing(f.year, "No year");
+            break;
+        case 5:
+            window.text = or_missing(f.track, "No track");
+            break;
+        case 6:
+            window.text = or_missing(f.genre, "No genre");
+            break;
+        case 7:
+            window.text = or_missing(f.comment, "No comment");
+            break;
         case 8: {
             float bitrate = 0;
             audio::ChannelInfo info;
@@ -222,7 +251,9 @@ InfoWindow TrackInfoWindow(int key) {
     return window;
 }
 
-std::string TitleText() { return Playing() ? TitleAnswer() : T("Nothing playing"); }
+std::string TitleText() {
+    return Playing() ? TitleAnswer() : T("Nothing playing");
+}
 
 std::string TrackAnnouncement(const std::string& entry) {
     std::string stream_title = GetStreamTitle(CurrentTags());
@@ -241,11 +272,16 @@ std::string TrackAnnouncement(const std::string& entry) {
     return EntryFileName(entry);
 }
 
-void AnnounceTrack(const std::string& entry) { speech::speak(TrackAnnouncement(entry), true); }
+void AnnounceTrack(const std::string& entry) {
+    speech::speak(TrackAnnouncement(entry), true);
+}
 
 std::string OnStreamMetadata(bool announce) {
     std::string title = GetStreamTitle(CurrentTags());
-    if (!title.empty() && announce) speech::speak(title, true);
+    if (title.empty()) return title;
+    // The song history ignores a repeat of its latest title itself.
+    store::AddSong(title);
+    if (announce) speech::speak(title, true);
     return title;
 }
 

@@ -55,7 +55,15 @@ void SetPlaylistHooks(PlaylistHooks hooks) {
 }
 
 void SetPlaylistOptions(PlaylistOptions options) {
-    g_options = options;
+    // Options not given (or given back with {}) use the defaults.
+    g_options.shuffle = options.shuffle != nullptr ? options.shuffle : &g_default_shuffle;
+    g_options.repeat_mode =
+        options.repeat_mode != nullptr ? options.repeat_mode : &g_default_repeat;
+    g_options.auto_advance =
+        options.auto_advance != nullptr ? options.auto_advance : &g_default_auto_advance;
+    g_options.announce_track_change = options.announce_track_change != nullptr
+                                          ? options.announce_track_change
+                                          : &g_default_announce;
 }
 
 void ReplacePlaylist(std::vector<std::string> entries) {

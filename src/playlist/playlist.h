@@ -44,6 +44,7 @@ struct PlaylistOptions {
 PlaylistState& Playlist();
 void ResetPlaylist();
 void SetPlaylistHooks(PlaylistHooks hooks);
+// Points the module at the settings it reads and changes; {} goes back to its own defaults.
 void SetPlaylistOptions(PlaylistOptions options);
 
 void ReplacePlaylist(std::vector<std::string> entries);

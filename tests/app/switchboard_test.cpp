@@ -11,10 +11,10 @@
 #include "app/menu_model.h"
 #include "app/text_table.h"
 #include "playback/audio_output.h"
-#include "store/database.h"
 #include "playlist/playlist.h"
 #include "speech/speech_output.h"
 #include "speech/speech_queue.h"
+#include "store/database.h"
 #include "store/settings.h"
 #include "support/temp_folder.h"
 
@@ -60,13 +60,13 @@ protected:
             return true;
         };
         playlist::SetPlaylistHooks(std::move(hooks));
-
     }
     void TearDown() override {
         speech::ShutdownSpeechQueue();
         playback::StopOutput();
         store::CloseDatabase();
         playlist::SetPlaylistHooks({});
+        playlist::SetPlaylistOptions({});
         playlist::ResetPlaylist();
     }
 

@@ -52,6 +52,7 @@ protected:
     }
     void TearDown() override {
         speech::ShutdownSpeechQueue();
+        SetPlaylistOptions({});
         SetPlaylistHooks({});
         ResetPlaylist();
     }

@@ -1,0 +1,57 @@
+// The playlist manager (Ctrl+P): the live queue as a list. Alt+Up/Down move the selection,
+// Delete removes it, Enter plays the focused line, Ctrl+V pastes, Escape closes; Save... writes
+// the queue as M3U.
+#pragma once
+
+#include <QDialog>
+#include <functional>
+#include <string>
+
+class QListWidget;
+class QPushButton;
+
+namespace lumen {
+class UiPort;
+}
+
+namespace lumen::playlist {
+
+class PlaylistDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit PlaylistDialog(UiPort& ui, QWidget* parent = nullptr);
+    ~PlaylistDialog() override;
+
+    QListWidget* List() const { return list_; }
+    QPushButton* SaveButton() const { return save_; }
+    // Replaces the save file dialog (tests): returns the chosen path, empty for Cancel.
+    void SetSaveFileChooser(std::function<std::string()> chooser) {
+        choose_save_file_ = std::move(chooser);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void Rebuild();
+    void SelectLines(const std::vector<int>& lines, int focused);
+    std::vector<int> SelectedRows() const;
+    void PlayLine(int row);
+    void RemoveSelected();
+    void MoveSelected(bool up);
+    void Paste();
+    void Save();
+    std::string ChooseSaveFile();
+    void FollowPlayback();
+
+    UiPort& ui_;
+    QListWidget* list_ = nullptr;
+    QPushButton* save_ = nullptr;
+    std::function<std::string()> choose_save_file_;
+};
+
+// Command 111: runs the manager modally over `parent`.
+void ShowPlaylistManager(QWidget* parent, UiPort& ui);
+
+}  // namespace lumen::playlist
