@@ -16,18 +16,13 @@
 #include "playlist/playlist.h"
 #include "playlist/playlist_files.h"
 #include "speech/speech_queue.h"
+#include "store/ascii_text.h"
 #include "store/bookmarks.h"
 #include "store/settings_file.h"
 
 namespace lumen {
 
 namespace {
-
-std::string Lower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
 
 void OpenFilesDialog(UiPort& ui) {
     int count = 0;
@@ -53,7 +48,7 @@ void OpenFilesDialog(UiPort& ui) {
 void OpenUrlDialog(UiPort& ui) {
     std::string initial;
     const std::string clipboard = ui.ReadClipboard().text;
-    const std::string lower = Lower(clipboard.substr(0, 8));
+    const std::string lower = AsciiLower(clipboard.substr(0, 8));
     if (lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0) initial = clipboard;
     auto url = ui.AskText("openUrlDialog", text::LookUpText("Open URL"),
                           text::LookUpText("Enter stream &URL (http/https):"), initial);

@@ -1,5 +1,7 @@
 #include "playback/chapters.h"
 
+#include "playback/id3_bytes.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -23,20 +25,6 @@ struct ChapterState {
 ChapterState& State() {
     static ChapterState state;
     return state;
-}
-
-uint32_t BigEndian32(const std::string& raw, size_t at) {
-    return (static_cast<uint32_t>(static_cast<uint8_t>(raw[at])) << 24) |
-           (static_cast<uint32_t>(static_cast<uint8_t>(raw[at + 1])) << 16) |
-           (static_cast<uint32_t>(static_cast<uint8_t>(raw[at + 2])) << 8) |
-           static_cast<uint32_t>(static_cast<uint8_t>(raw[at + 3]));
-}
-
-uint32_t Syncsafe32(const std::string& raw, size_t at) {
-    return ((static_cast<uint32_t>(raw[at]) & 0x7F) << 21) |
-           ((static_cast<uint32_t>(raw[at + 1]) & 0x7F) << 14) |
-           ((static_cast<uint32_t>(raw[at + 2]) & 0x7F) << 7) |
-           (static_cast<uint32_t>(raw[at + 3]) & 0x7F);
 }
 
 std::string NumberedTitle(size_t number) {
@@ -74,12 +62,12 @@ std::string SubframeTitle(const std::string& body) {
                          static_cast<char>(n >> 8), static_cast<char>(n)};
     frame += std::string(2, '\0') + body;
     uint32_t tag_size = static_cast<uint32_t>(frame.size());
-    std::string tag = std::string("ID3\x03\x00\x00", 6) +
-                      std::string{static_cast<char>((tag_size >> 21) & 0x7F),
-                                  static_cast<char>((tag_size >> 14) & 0x7F),
-                                  static_cast<char>((tag_size >> 7) & 0x7F),
-                                  static_cast<char>(tag_size & 0x7F)} +
-                      frame;
+    std::string tag =
+        std::string("ID3\x03\x00\x00", 6) +
+        std::string{static_cast<char>((tag_size >> 21) & 0x7F),
+                    static_cast<char>((tag_size >> 14) & 0x7F),
+                    static_cast<char>((tag_size >> 7) & 0x7F), static_cast<char>(tag_size & 0x7F)} +
+        frame;
     return Id3v2FrameText(tag, "TIT2");
 }
 
@@ -93,9 +81,15 @@ void SeekAndAnnounce(size_t index) {
 
 }  // namespace
 
-const std::vector<Chapter>& Chapters() { return State().list; }
-bool HasChapters() { return !State().list.empty(); }
-void ClearChapters() { State() = {}; }
+const std::vector<Chapter>& Chapters() {
+    return State().list;
+}
+bool HasChapters() {
+    return !State().list.empty();
+}
+void ClearChapters() {
+    State() = {};
+}
 
 void SetChapters(std::vector<Chapter> chapters) {
     State().list = std::move(chapters);
@@ -143,7 +137,8 @@ std::vector<Chapter> ChaptersFromId3v2(const std::string& raw) {
         pos += (version >= 4 ? Syncsafe32(raw, pos) : BigEndian32(raw, pos) + 4);
     }
     auto frame_size = [&](size_t at) {
-        return static_cast<size_t>(version >= 4 ? Syncsafe32(raw, at + 4) : BigEndian32(raw, at + 4));
+        return static_cast<size_t>(version >= 4 ? Syncsafe32(raw, at + 4)
+                                                : BigEndian32(raw, at + 4));
     };
     while (pos + 10 <= tag_end && raw[pos] != 0) {
         const size_t size = frame_size(pos);

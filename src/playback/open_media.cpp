@@ -12,6 +12,7 @@
 #include "playback/media_state.h"
 #include "playback/playback_ports.h"
 #include "playlist/playlist.h"
+#include "store/ascii_text.h"
 #include "store/settings_file.h"
 #include "tempo/tempo_processor.h"
 
@@ -19,22 +20,15 @@ namespace lumen::playback {
 
 namespace {
 
-std::string Lower(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return lower;
-}
-
 std::string Extension(const std::string& path) {
     size_t dot = path.rfind('.');
     size_t slash = path.find_last_of("/\\");
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-    return Lower(path.substr(dot));
+    return AsciiLower(path.substr(dot));
 }
 
 bool StartsWithIgnoreCase(const std::string& text, std::string_view prefix) {
-    return Lower(text.substr(0, prefix.size())) == prefix;
+    return AsciiLower(text.substr(0, prefix.size())) == prefix;
 }
 
 std::string FileName(const std::string& path) {
@@ -64,6 +58,17 @@ void OnMetadata(uint32_t, uint32_t, uint32_t, void*) {
 // The whole file has arrived: chapters stored at its end can be read now (on the main thread).
 void OnDownloadComplete(uint32_t, uint32_t, uint32_t, void*) {
     if (Ports().download_complete) Ports().download_complete();
+}
+
+// The new decoding source: its rate, and the bitrate it reports at open.
+void AdoptSource(MediaState& media, uint32_t source) {
+    audio::ChannelInfo info;
+    if (audio::ChannelGetInfo(source, &info)) media.source_rate = static_cast<float>(info.freq);
+    media.information_stream = source;
+    media.decoding_source = source;
+    float bitrate = 0;
+    audio::ChannelGetAttribute(source, audio::kAttribBitrate, &bitrate);
+    media.bitrate = static_cast<int>(bitrate);
 }
 
 // The played stream over `source`, through the selected engine, falling back to SoundTouch.
@@ -227,13 +232,7 @@ bool OpenMedia(const std::string& path) {
         return false;
     }
 
-    audio::ChannelInfo info;
-    if (audio::ChannelGetInfo(source, &info)) media.source_rate = static_cast<float>(info.freq);
-    media.information_stream = source;
-    media.decoding_source = source;
-    float bitrate = 0;
-    audio::ChannelGetAttribute(source, audio::kAttribBitrate, &bitrate);
-    media.bitrate = static_cast<int>(bitrate);
+    AdoptSource(media, source);
 
     media.output_stream = BuildOutputStream(source, settings.tempo_algorithm, true);
     if (media.output_stream == 0) {
@@ -288,13 +287,7 @@ bool OpenUrl(const std::string& url, bool quiet) {
         }
         return false;
     }
-    audio::ChannelInfo info;
-    if (audio::ChannelGetInfo(source, &info)) media.source_rate = static_cast<float>(info.freq);
-    media.information_stream = source;
-    media.decoding_source = source;
-    float bitrate = 0;
-    audio::ChannelGetAttribute(source, audio::kAttribBitrate, &bitrate);
-    media.bitrate = static_cast<int>(bitrate);
+    AdoptSource(media, source);
     media.metadata_sync = audio::ChannelSetSync(source, audio::kSyncMeta, 0, OnMetadata, nullptr);
     const int64_t length = audio::ChannelGetLength(source);
     media.live = length == 0 || length == -1;

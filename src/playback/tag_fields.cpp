@@ -1,5 +1,7 @@
 #include "playback/tag_fields.h"
 
+#include "playback/id3_bytes.h"
+
 #include <array>
 #include <cstdint>
 
@@ -68,20 +70,6 @@ std::string TrimField(std::string_view field) {
     std::string text(field.substr(0, end));
     while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
     return text;
-}
-
-uint32_t BigEndian32(const std::string& raw, size_t at) {
-    return (static_cast<uint32_t>(static_cast<uint8_t>(raw[at])) << 24) |
-           (static_cast<uint32_t>(static_cast<uint8_t>(raw[at + 1])) << 16) |
-           (static_cast<uint32_t>(static_cast<uint8_t>(raw[at + 2])) << 8) |
-           static_cast<uint32_t>(static_cast<uint8_t>(raw[at + 3]));
-}
-
-uint32_t Syncsafe32(const std::string& raw, size_t at) {
-    return ((static_cast<uint32_t>(raw[at]) & 0x7F) << 21) |
-           ((static_cast<uint32_t>(raw[at + 1]) & 0x7F) << 14) |
-           ((static_cast<uint32_t>(raw[at + 2]) & 0x7F) << 7) |
-           (static_cast<uint32_t>(raw[at + 3]) & 0x7F);
 }
 
 // Text of an ID3v2 text frame body: encoding byte, then text up to its first NUL character.

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "store/ascii_text.h"
+
 namespace lumen::playlist {
 namespace fs = std::filesystem;
 
@@ -13,13 +15,6 @@ namespace {
 
 constexpr int kMaxDepth = 32;
 constexpr size_t kMaxClipboardPath = 32768;
-
-std::string Lower(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return lower;
-}
 
 bool IsDirectory(const std::string& path) {
     std::error_code ec;
@@ -50,7 +45,7 @@ bool IsSupportedAudioFile(const std::string& path) {
         name.remove_prefix(slash + 1);
     size_t dot = name.rfind('.');
     if (dot == std::string_view::npos) return false;
-    std::string extension = Lower(name.substr(dot));
+    std::string extension = AsciiLower(name.substr(dot));
     return std::find(kExtensions.begin(), kExtensions.end(), extension) != kExtensions.end();
 }
 
@@ -59,7 +54,7 @@ FolderListing LoadFolderOfFile(const std::string& path) {
     size_t separator = path.find_last_of("/\\");
     if (separator == std::string::npos) return alone;
     const std::string folder = path.substr(0, separator + 1);
-    const std::string name = Lower(path.substr(separator + 1));
+    const std::string name = AsciiLower(path.substr(separator + 1));
 
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
@@ -72,7 +67,7 @@ FolderListing LoadFolderOfFile(const std::string& path) {
         if (it->is_directory(type_error)) continue;
         std::string file = it->path().filename().string();
         if (!IsSupportedAudioFile(file)) continue;
-        if (found < 0 && Lower(file) == name) found = static_cast<int>(listing.entries.size());
+        if (found < 0 && AsciiLower(file) == name) found = static_cast<int>(listing.entries.size());
         listing.entries.push_back(folder + file);
     }
     if (found < 0) return alone;
@@ -127,7 +122,7 @@ std::vector<std::string> CollectFromClipboard(const ClipboardContent& clipboard)
         std::string line(Trim(text.substr(0, end)));
         text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
         if (line.empty()) continue;
-        const std::string lower = Lower(line);
+        const std::string lower = AsciiLower(line);
         if (lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0 ||
             lower.rfind("mms://", 0) == 0 || lower.rfind("rtsp://", 0) == 0) {
             entries.push_back(line);

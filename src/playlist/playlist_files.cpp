@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "playlist/folder_scan.h"
+#include "store/ascii_text.h"
 #include "store/ini_document.h"
 
 namespace lumen::playlist {
@@ -17,17 +18,11 @@ namespace {
 constexpr size_t kMaxLineBytes = 4095;
 constexpr int kMaxPlsEntries = 1000;
 
-std::string Lower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 std::string Extension(const std::string& path) {
     size_t dot = path.rfind('.');
     size_t slash = path.find_last_of("/\\");
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-    return Lower(path.substr(dot));
+    return AsciiLower(path.substr(dot));
 }
 
 std::string BaseFolder(const std::string& path) {
@@ -36,7 +31,7 @@ std::string BaseFolder(const std::string& path) {
 }
 
 bool IsUrl(const std::string& text) {
-    std::string head = Lower(text.substr(0, 8));
+    std::string head = AsciiLower(text.substr(0, 8));
     return head.rfind("http://", 0) == 0 || head.rfind("https://", 0) == 0 ||
            head.rfind("ftp://", 0) == 0;
 }
@@ -129,7 +124,8 @@ std::vector<std::string> ReadM3u(const std::string& path) {
     char bom[3] = {};
     in.read(bom, 3);
     if (!(in.gcount() == 3 && static_cast<unsigned char>(bom[0]) == 0xEF &&
-          static_cast<unsigned char>(bom[1]) == 0xBB && static_cast<unsigned char>(bom[2]) == 0xBF)) {
+          static_cast<unsigned char>(bom[1]) == 0xBB &&
+          static_cast<unsigned char>(bom[2]) == 0xBF)) {
         in.clear();
         in.seekg(0);
     }

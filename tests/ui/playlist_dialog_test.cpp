@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ui/qt_test_app.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
@@ -31,12 +33,7 @@ public:
 
 class PlaylistDialogTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "lumen_ui_tests";
-        static char* argv[] = {name, nullptr};
-        if (QApplication::instance() == nullptr) new QApplication(argc, argv);
-    }
+    static void SetUpTestSuite() { lumen::testing::EnsureQApplication(); }
     void SetUp() override {
         text::BuildTextTables();
         text::SetLanguage("en");

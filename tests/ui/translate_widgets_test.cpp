@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ui/qt_test_app.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
@@ -18,18 +20,12 @@ namespace {
 
 class TranslateWidgetsTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "lumen_ui_tests";
-        static char* argv[] = {name, nullptr};
-        if (QApplication::instance() == nullptr) app_ = new QApplication(argc, argv);
-    }
+    static void SetUpTestSuite() { lumen::testing::EnsureQApplication(); }
     void SetUp() override {
         BuildTextTables();
         SetLanguage("fr");
     }
     void TearDown() override { SetLanguage("en"); }
-    static inline QApplication* app_ = nullptr;
 };
 
 TEST_F(TranslateWidgetsTest, DialogControlsAndTitle) {
