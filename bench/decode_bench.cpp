@@ -27,9 +27,10 @@ std::string MakeTenMinuteFile(const std::string& extension) {
     const std::string path =
         (std::filesystem::temp_directory_path() / ("lumen-bench-10min" + extension)).string();
     if (std::filesystem::exists(path)) return path;
-    std::vector<std::string> args = {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                                     "sine=frequency=440:sample_rate=44100:duration=600", "-ac",
-                                     "2"};
+    std::vector<std::string> args = {
+        "ffmpeg", "-v",    "error", "-y",
+        "-f",     "lavfi", "-i",    "sine=frequency=440:sample_rate=44100:duration=600",
+        "-ac",    "2"};
     if (extension == ".mp3") args.insert(args.end(), {"-c:a", "libmp3lame", "-b:a", "192k"});
     args.push_back(path);
     std::vector<char*> argv;
@@ -63,8 +64,7 @@ int64_t DecodeWithPlainFfmpeg(const std::string& path) {
     avcodec_open2(context, codec, nullptr);
     SwrContext* swr = nullptr;
     swr_alloc_set_opts2(&swr, &context->ch_layout, AV_SAMPLE_FMT_FLT, context->sample_rate,
-                        &context->ch_layout, context->sample_fmt, context->sample_rate, 0,
-                        nullptr);
+                        &context->ch_layout, context->sample_fmt, context->sample_rate, 0, nullptr);
     swr_init(swr);
     AVPacket* packet = av_packet_alloc();
     AVFrame* frame = av_frame_alloc();

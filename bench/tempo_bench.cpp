@@ -19,7 +19,8 @@ const std::vector<float>& Samples() {
     static const std::vector<float> samples = [] {
         std::vector<float> s(static_cast<size_t>(kFrames) * 2);
         for (int64_t i = 0; i < kFrames; ++i) {
-            const float v = 0.3f * static_cast<float>(std::sin(i * 0.0627) + 0.5 * std::sin(i * 0.013));
+            const float v =
+                0.3f * static_cast<float>(std::sin(i * 0.0627) + 0.5 * std::sin(i * 0.013));
             s[static_cast<size_t>(i) * 2] = v;
             s[static_cast<size_t>(i) * 2 + 1] = v;
         }
@@ -82,7 +83,8 @@ void OurTempoStream(benchmark::State& state) {
     std::vector<float> out(4096 * 2);
     for (auto _ : state) {
         auto source = lumen::audio::CreateStreamFromSource(
-            std::make_unique<MemorySource>(), lumen::audio::kStreamDecode | lumen::audio::kSampleFloat);
+            std::make_unique<MemorySource>(),
+            lumen::audio::kStreamDecode | lumen::audio::kSampleFloat);
         auto stream = lumen::audio::CreateTempoStream(
             source, lumen::audio::kSampleFloat | lumen::audio::kFxFreeSource);
         lumen::audio::ChannelSetAttribute(stream, lumen::audio::kAttribTempo, 50.0f);

@@ -48,7 +48,9 @@ Application::Application(ApplicationPorts ports, store::Settings& settings,
 }
 
 Application::~Application() {
-    // The hooks point into this object: nothing may call them once it is gone.
+    // The hooks point into this object: nothing may call them once it is gone. The speech
+    // queue lets go of its output too (the exit sequence normally did that already).
+    speech::ShutdownSpeechQueue();
     playlist::SetPlaylistHooks({});
     playlist::SetPlaylistOptions({});
     playback::Ports() = {};

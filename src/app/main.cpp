@@ -208,7 +208,8 @@ int main(int argc, char** argv) {
     window.TranslateMenus();
     window.show();
     // No files given: pick up the last run's queue and position.
-    if (lumen::playlist::PlaylistSize() == 0) lumen::store::RestorePlaybackState(location.settings_file);
+    if (lumen::playlist::PlaylistSize() == 0)
+        lumen::store::RestorePlaybackState(location.settings_file);
     inbox->Connect(&application.switchboard());
 
     int exit_code = app.exec();

@@ -145,7 +145,9 @@ ClipboardData QtUiPort::ReadClipboard() {
 
 void QtUiPort::OpenDialog(DialogId dialog) {
     switch (dialog) {
-        case DialogId::kBookmarks: store::ShowBookmarks(main_window_); break;
+        case DialogId::kBookmarks:
+            store::ShowBookmarks(main_window_);
+            break;
         case DialogId::kPlaylistManager:
             playlist::ShowPlaylistManager(main_window_, *this);
             break;

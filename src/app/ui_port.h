@@ -37,8 +37,7 @@ public:
     // A dialog with one edit field under `label`, holding `initial` all selected; nullopt on
     // Cancel. `object_name` names the dialog (its control id).
     virtual std::optional<std::string> AskText(const std::string& object_name,
-                                               const std::string& title,
-                                               const std::string& label,
+                                               const std::string& title, const std::string& label,
                                                const std::string& initial) = 0;
     // A read-only text window with the text selected; Enter or Escape closes it.
     virtual void ShowTextWindow(const std::string& caption, const std::string& text) = 0;

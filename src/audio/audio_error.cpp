@@ -6,7 +6,11 @@ namespace {
 thread_local int t_last_error = kOk;
 }
 
-int LastError() { return t_last_error; }
-void SetLastError(int code) { t_last_error = code; }
+int LastError() {
+    return t_last_error;
+}
+void SetLastError(int code) {
+    t_last_error = code;
+}
 
 }  // namespace lumen::audio

@@ -7,6 +7,8 @@ MediaState& Media() {
     return state;
 }
 
-void ResetMediaState() { Media() = {}; }
+void ResetMediaState() {
+    Media() = {};
+}
 
 }  // namespace lumen::playback

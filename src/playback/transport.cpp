@@ -28,10 +28,10 @@ struct SeekUnit {
     bool tracks;
 };
 constexpr SeekUnit kSeekUnits[] = {
-    {1, "1 second", false},    {5, "5 seconds", false},    {10, "10 seconds", false},
-    {30, "30 seconds", false}, {60, "1 minute", false},    {300, "5 minutes", false},
+    {1, "1 second", false},     {5, "5 seconds", false},     {10, "10 seconds", false},
+    {30, "30 seconds", false},  {60, "1 minute", false},     {300, "5 minutes", false},
     {600, "10 minutes", false}, {1800, "30 minutes", false}, {3600, "1 hour", false},
-    {1, "1 track", true},      {5, "5 tracks", true},      {10, "10 tracks", true},
+    {1, "1 track", true},       {5, "5 tracks", true},       {10, "10 tracks", true},
 };
 constexpr int kChapterUnit = 12;
 constexpr int kUnitCount = 13;
@@ -53,9 +53,13 @@ void RefreshAll() {
     Ports().window->UpdateStatusBar();
 }
 
-void Say(const std::string& text) { speech::speak(text, true); }
+void Say(const std::string& text) {
+    speech::speak(text, true);
+}
 
-bool HasChapters() { return g_chapters.has_chapters != nullptr && g_chapters.has_chapters(); }
+bool HasChapters() {
+    return g_chapters.has_chapters != nullptr && g_chapters.has_chapters();
+}
 
 bool UnitAvailable(int unit) {
     const store::Settings& settings = store::AppSettings();
@@ -72,7 +76,9 @@ const char* SeekUnitName(int unit) {
     return unit >= 0 && unit < kChapterUnit ? kSeekUnits[unit].name : "5 seconds";
 }
 
-void SetChapterHooks(ChapterHooks hooks) { g_chapters = hooks; }
+void SetChapterHooks(ChapterHooks hooks) {
+    g_chapters = hooks;
+}
 
 void Play() {
     MediaState& media = Media();
@@ -201,7 +207,9 @@ void CycleSeekUnit(int direction) {
     SpeakSeekUnit();
 }
 
-void SpeakSeekUnit() { Say(text::LookUpText(SeekUnitName(store::AppSettings().current_seek))); }
+void SpeakSeekUnit() {
+    Say(text::LookUpText(SeekUnitName(store::AppSettings().current_seek)));
+}
 
 void SetVolume(float volume) {
     store::Settings& settings = store::AppSettings();
@@ -221,7 +229,9 @@ void SetVolume(float volume) {
     RefreshStatus();
 }
 
-bool Muted() { return effects::Volume().muted.load(); }
+bool Muted() {
+    return effects::Volume().muted.load();
+}
 
 void ToggleMute() {
     const bool muted = !effects::Volume().muted.load();

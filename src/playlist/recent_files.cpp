@@ -8,7 +8,8 @@ namespace lumen::playlist {
 
 void AddRecentFile(std::vector<std::string>& list, const std::string& path) {
     if (path.empty() || path.find("://") != std::string::npos) return;
-    std::erase_if(list, [&](const std::string& entry) { return store::EqualsIgnoreCase(entry, path); });
+    std::erase_if(list,
+                  [&](const std::string& entry) { return store::EqualsIgnoreCase(entry, path); });
     list.insert(list.begin(), path);
     if (list.size() > kMaxRecentFiles) list.resize(kMaxRecentFiles);
 }

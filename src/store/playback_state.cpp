@@ -80,8 +80,7 @@ void SavePlaybackState(const std::filesystem::path& file) {
 void RestorePlaybackState(const std::filesystem::path& file) {
     const Settings& settings = AppSettings();
     if (!settings.remember_state) return;
-    SavedState state =
-        ReadPlaybackState(IniDocument::Load(file), settings);
+    SavedState state = ReadPlaybackState(IniDocument::Load(file), settings);
     playlist::ReplacePlaylist(std::move(state.entries));
     if (state.current < 0) return;
     playlist::Playlist().current = state.current;

@@ -18,8 +18,8 @@ void WritePlaybackState(IniDocument& ini, const Settings& settings);
 
 struct SavedState {
     std::vector<std::string> entries;
-    int current = -1;         // -1 when nothing is to be opened
-    double position = 0;      // seconds into the current entry
+    int current = -1;     // -1 when nothing is to be opened
+    double position = 0;  // seconds into the current entry
 };
 // What a start without files should load; an empty list when nothing.
 SavedState ReadPlaybackState(const IniDocument& ini, const Settings& settings);

@@ -7,9 +7,12 @@ namespace lumen::tempo {
 
 std::unique_ptr<TempoProcessor> CreateOtherEngine(int kind) {
     switch (kind) {
-        case kSpeedy: return std::make_unique<SpeedyProcessor>();
-        case kSignalsmith: return std::make_unique<SignalsmithProcessor>();
-        default: return nullptr;
+        case kSpeedy:
+            return std::make_unique<SpeedyProcessor>();
+        case kSignalsmith:
+            return std::make_unique<SignalsmithProcessor>();
+        default:
+            return nullptr;
     }
 }
 

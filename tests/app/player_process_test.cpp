@@ -18,9 +18,11 @@ TEST_F(PlayerProcessTest, PlaybackStateIsRestoredByTheNextStart) {
     WriteSineWav(c, 2.0);
     WriteFile(program_dir_ / "Lumenplayer.ini",
               "[Playback]\nRememberState=1\n"
-              "[State]\nTrackCount=3\nCurrentTrack=1\nLastFile=" + b +
+              "[State]\nTrackCount=3\nCurrentTrack=1\nLastFile=" +
+                  b +
                   "\nLastPosition=75.50\n"
-                  "[Playlist]\nTrack0=" + a + "\nTrack1=" + b + "\nTrack2=" + c + "\n");
+                  "[Playlist]\nTrack0=" +
+                  a + "\nTrack1=" + b + "\nTrack2=" + c + "\n");
 
     Process player({program_.string()}, env_, home_ / "player.out");
     ASSERT_TRUE(WaitFor([&] { return Log().find("[INIT]") != std::string::npos; }));

@@ -28,8 +28,8 @@ namespace fs = std::filesystem;
 using lumen::testing::PlayerProcessTest;
 using lumen::testing::Process;
 using lumen::testing::ReadFile;
-using lumen::testing::WaitFor;
 using lumen::testing::TempFolder;
+using lumen::testing::WaitFor;
 using lumen::testing::WriteFile;
 using namespace std::chrono_literals;
 

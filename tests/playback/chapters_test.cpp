@@ -22,7 +22,8 @@ std::string Chap(const std::string& element, uint32_t start_ms, const std::strin
 std::string Tag(const std::string& frames) {
     const uint32_t size = static_cast<uint32_t>(frames.size());
     return std::string("ID3\x03\x00\x00", 6) +
-           std::string{static_cast<char>((size >> 21) & 0x7F), static_cast<char>((size >> 14) & 0x7F),
+           std::string{static_cast<char>((size >> 21) & 0x7F),
+                       static_cast<char>((size >> 14) & 0x7F),
                        static_cast<char>((size >> 7) & 0x7F), static_cast<char>(size & 0x7F)} +
            frames;
 }
@@ -53,8 +54,8 @@ TEST(ChaptersTest, Id3v2ChapterFramesSortedByStart) {
     const std::string utf16_title =
         std::string("\x01\xFF\xFE", 3) + std::string("P\0a\0r\0t\0", 8) + std::string(2, '\0');
     std::string tag = Tag(Chap("ch2", 90500, Frame("TIT2", std::string("\x03", 1) + "Two")) +
-                          Chap("ch1", 0, Frame("TIT2", utf16_title)) +
-                          Chap("ch3", 200000, "") + Frame("TIT2", "\x03Whole"));
+                          Chap("ch1", 0, Frame("TIT2", utf16_title)) + Chap("ch3", 200000, "") +
+                          Frame("TIT2", "\x03Whole"));
     std::vector<Chapter> chapters = ChaptersFromId3v2(tag);
     ASSERT_EQ(chapters.size(), 3u);
     EXPECT_EQ(chapters[0].title, "Part");

@@ -48,8 +48,8 @@ TEST(PlaylistFilesTest, M3uLinesBecomeEntries) {
     // The folder's files come in enumeration order: compare as a set.
     std::vector<std::string> folder_part(entries.begin() + 6, entries.begin() + 8);
     std::sort(folder_part.begin(), folder_part.end());
-    EXPECT_EQ(folder_part, (std::vector<std::string>{base + "album/deeper/two.flac",
-                                                     base + "album/one.mp3"}));
+    EXPECT_EQ(folder_part,
+              (std::vector<std::string>{base + "album/deeper/two.flac", base + "album/one.mp3"}));
 }
 
 TEST(PlaylistFilesTest, PlsStopsAtTheFirstGap) {
@@ -57,9 +57,9 @@ TEST(PlaylistFilesTest, PlsStopsAtTheFirstGap) {
     WriteFile(folder / "radio.PLS",
               "[Playlist]\nNumberOfEntries=3\nFile1=http://a.example/1\nTitle1=A\n"
               "file2=relative.mp3\nFile4=http://never.example/\nVersion=2\n");
-    EXPECT_EQ(ReadPlaylistFile((folder / "radio.PLS").string()),
-              (std::vector<std::string>{"http://a.example/1",
-                                        folder.path().string() + "/relative.mp3"}));
+    EXPECT_EQ(
+        ReadPlaylistFile((folder / "radio.PLS").string()),
+        (std::vector<std::string>{"http://a.example/1", folder.path().string() + "/relative.mp3"}));
     EXPECT_TRUE(ReadPlaylistFile((folder / "missing.m3u").string()).empty());
     WriteFile(folder / "empty.pls", "[other]\nFile1=x\n");
     EXPECT_TRUE(ReadPlaylistFile((folder / "empty.pls").string()).empty());

@@ -85,7 +85,7 @@ TEST_F(PlaylistManagerTest, RemovingThePlayingEntryLeavesNoCurrentAndNextStartsA
     SetPlaylistHooks(std::move(hooks));
     NextItem(true);
     SetPlaylistHooks({});
-        SetPlaylistOptions({});
+    SetPlaylistOptions({});
     EXPECT_EQ(opened, (Entries{"a"}));
 }
 

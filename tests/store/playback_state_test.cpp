@@ -43,9 +43,11 @@ TEST_F(PlaybackStateTest, RestoreRules) {
     };
     const Case cases[] = {
         {"[State]\nTrackCount=3\nCurrentTrack=7\n[Playlist]\nTrack0=a\nTrack1=b\nTrack2=c\n",
-         {"a", "b", "c"}, 0},
+         {"a", "b", "c"},
+         0},
         {"[State]\nTrackCount=4\nCurrentTrack=1\n[Playlist]\nTrack0=a\nTrack1=\nTrack3=d\n",
-         {"a", "d"}, 1},
+         {"a", "d"},
+         1},
         {"[State]\nTrackCount=0\nLastFile=/only.mp3\nLastPosition=12\n", {"/only.mp3"}, 0},
         {"[State]\nTrackCount=0\nLastFile=\n", {}, -1},
         {"", {}, -1},

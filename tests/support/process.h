@@ -82,5 +82,4 @@ inline bool WaitFor(const std::function<bool()>& condition,
     return condition();
 }
 
-
 }  // namespace lumen::testing
