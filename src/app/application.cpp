@@ -13,6 +13,7 @@
 #include "playback/media_state.h"
 #include "playback/open_media.h"
 #include "playback/playback_ports.h"
+#include "playback/recording.h"
 #include "playback/track_info.h"
 #include "playback/transport.h"
 #include "playlist/folder_scan.h"
@@ -152,6 +153,7 @@ void Application::RegisterExitSequence() {
             ports_.timers->StopTimer(id);
     });
     s.AddExitStep("tray", [this] { ports_.window->RemoveTrayIcon(); });
+    s.AddExitStep("recording", [] { playback::StopRecording(); });
     s.AddExitStep("remembered position", [] {
         if (playback::Media().output_stream != 0 && playlist::HasCurrentItem())
             store::SaveRememberedPosition(playlist::CurrentEntry());
@@ -239,6 +241,7 @@ StatusSnapshot Application::CurrentStatus() const {
             break;
     }
     snapshot.bitrate_kbps = playback::GetCurrentBitrate();
+    snapshot.recording = playback::IsRecording();
     float vbr = 0;
     snapshot.variable_bitrate =
         media.information_stream != 0 &&

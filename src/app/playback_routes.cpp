@@ -9,6 +9,7 @@
 #include "playback/audio_output.h"
 #include "playback/chapters.h"
 #include "playback/media_state.h"
+#include "playback/recording.h"
 #include "playback/time_format.h"
 #include "playback/track_info.h"
 #include "playback/transport.h"
@@ -186,6 +187,7 @@ void RegisterPlaybackRoutes(Switchboard& s, UiPort& ui, ShellWindow& window) {
     s.OnCommandRange(cmd::kToggleCycleVolume, cmd::kToggleReverb + 5, [](int index, intptr_t) {
         effects::HandleEffectCommand(cmd::kToggleCycleVolume + index);
     });
+    s.OnCommand(cmd::kRecord, [](intptr_t) { playback::ToggleRecording(); });
     s.OnCommand(cmd::kAddBookmark, [](intptr_t) { store::BookmarkCurrentPosition(); });
     s.OnCommand(cmd::kBookmarks, [&ui](intptr_t) { ui.OpenDialog(DialogId::kBookmarks); });
     s.OnCommand(cmd::kPlaylist, [&ui](intptr_t) { ui.OpenDialog(DialogId::kPlaylistManager); });
