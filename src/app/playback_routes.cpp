@@ -187,6 +187,7 @@ void RegisterPlaybackRoutes(Switchboard& s, UiPort& ui, ShellWindow& window) {
     s.OnCommandRange(cmd::kToggleCycleVolume, cmd::kToggleReverb + 5, [](int index, intptr_t) {
         effects::HandleEffectCommand(cmd::kToggleCycleVolume + index);
     });
+    s.OnCommand(cmd::kSongHistory, [&ui](intptr_t) { ui.OpenDialog(DialogId::kSongHistory); });
     s.OnCommand(cmd::kRecord, [](intptr_t) { playback::ToggleRecording(); });
     s.OnCommand(cmd::kAddBookmark, [](intptr_t) { store::BookmarkCurrentPosition(); });
     s.OnCommand(cmd::kBookmarks, [&ui](intptr_t) { ui.OpenDialog(DialogId::kBookmarks); });

@@ -18,6 +18,7 @@
 
 #include "app/text_table.h"
 #include "playlist/playlist_dialog.h"
+#include "radio/song_history_dialog.h"
 #include "store/bookmarks_dialog.h"
 
 namespace lumen {
@@ -151,6 +152,11 @@ void QtUiPort::OpenDialog(DialogId dialog) {
         case DialogId::kPlaylistManager:
             playlist::ShowPlaylistManager(main_window_, *this);
             break;
+        case DialogId::kSongHistory: {
+            radio::SongHistoryDialog history(*this, main_window_);
+            history.exec();
+            break;
+        }
     }
 }
 
