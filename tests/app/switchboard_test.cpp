@@ -16,6 +16,7 @@
 #include "speech/speech_queue.h"
 #include "store/database.h"
 #include "store/settings.h"
+#include "support/speech_recorder.h"
 #include "support/temp_folder.h"
 
 namespace lumen {
@@ -27,12 +28,7 @@ using lumen::testing::ReadFile;
 using lumen::testing::TempFolder;
 using lumen::testing::WriteFile;
 
-class RecordingSpeech : public speech::SpeechOutput {
-public:
-    void Stop() override {}
-    void Say(const std::string& text, bool) override { said.push_back(text); }
-    std::vector<std::string> said;
-};
+using RecordingSpeech = lumen::testing::SpeechRecorder;
 
 class ApplicationTest : public ::testing::Test {
 protected:

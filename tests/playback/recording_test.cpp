@@ -14,6 +14,7 @@
 #include "speech/speech_output.h"
 #include "speech/speech_queue.h"
 #include "store/settings_file.h"
+#include "support/speech_recorder.h"
 #include "support/temp_folder.h"
 #include "support/wav_writer.h"
 
@@ -22,12 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using lumen::testing::TempFolder;
 
-class Recorder : public speech::SpeechOutput {
-public:
-    void Stop() override {}
-    void Say(const std::string& text, bool) override { said.push_back(text); }
-    std::vector<std::string> said;
-};
+using Recorder = lumen::testing::SpeechRecorder;
 
 TEST(RecordingNameTest, PlaceholdersInBothLanguagesThenStrftime) {
     std::tm when{};

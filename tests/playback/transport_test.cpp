@@ -7,16 +7,12 @@
 #include "speech/speech_output.h"
 #include "speech/speech_queue.h"
 #include "store/settings_file.h"
+#include "support/speech_recorder.h"
 
 namespace lumen::playback {
 namespace {
 
-class Recorder : public speech::SpeechOutput {
-public:
-    void Stop() override {}
-    void Say(const std::string& text, bool) override { said.push_back(text); }
-    std::vector<std::string> said;
-};
+using Recorder = lumen::testing::SpeechRecorder;
 
 class TransportTest : public ::testing::Test {
 protected:

@@ -7,16 +7,12 @@
 #include "app/text_table.h"
 #include "speech/speech_output.h"
 #include "speech/speech_queue.h"
+#include "support/speech_recorder.h"
 
 namespace lumen::playlist {
 namespace {
 
-class RecordingSpeech : public speech::SpeechOutput {
-public:
-    void Stop() override {}
-    void Say(const std::string& text, bool) override { said.push_back(text); }
-    std::vector<std::string> said;
-};
+using RecordingSpeech = lumen::testing::SpeechRecorder;
 
 // A queue of entries named by what happens when they are opened: "bad*" fail to open.
 class PlaylistTest : public ::testing::Test {

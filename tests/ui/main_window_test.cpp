@@ -19,6 +19,7 @@
 #include "speech/speech_queue.h"
 #include "store/database.h"
 #include "store/settings_file.h"
+#include "support/speech_recorder.h"
 #include "support/temp_folder.h"
 #include "support/wav_writer.h"
 
@@ -27,12 +28,7 @@ namespace {
 using lumen::testing::FakeUi;
 using lumen::testing::TempFolder;
 
-class NullSpeech : public speech::SpeechOutput {
-public:
-    void Stop() override {}
-    void Say(const std::string& text, bool) override { said.push_back(text); }
-    std::vector<std::string> said;
-};
+using NullSpeech = lumen::testing::SpeechRecorder;
 
 class MainWindowTest : public ::testing::Test {
 protected:
