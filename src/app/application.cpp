@@ -158,10 +158,12 @@ void Application::RegisterExitSequence() {
         if (playback::Media().output_stream != 0 && playlist::HasCurrentItem())
             store::SaveRememberedPosition(playlist::CurrentEntry());
     });
-    s.AddExitStep("playback state", [this] { store::SavePlaybackState(settings_file_); });
-    s.AddExitStep("settings", [this] {
-        if (!store::SaveSettings(settings_file_, settings_))
-            Log("EXIT", "The settings file could not be written");
+    // The playback state, then the settings, into one write of the file.
+    s.AddExitStep("playback state and settings", [this] {
+        store::IniDocument ini = store::IniDocument::Load(settings_file_);
+        store::WritePlaybackState(ini, settings_);
+        store::WriteSettings(settings_, ini);
+        if (!ini.Save(settings_file_)) Log("EXIT", "The settings file could not be written");
     });
     s.AddExitStep("database", [] { store::CloseDatabase(); });
     s.AddExitStep("log", [] { StopLog(); });

@@ -21,13 +21,6 @@ void Switchboard::OnTimer(int timer_id, std::function<void()> handler) {
     timers_[timer_id] = std::move(handler);
 }
 
-bool Switchboard::HasCommand(int command) const {
-    if (commands_.count(command) > 0) return true;
-    for (const Range& range : ranges_)
-        if (command >= range.first && command <= range.last) return true;
-    return false;
-}
-
 bool Switchboard::Command(int command, intptr_t lparam) {
     if (auto found = commands_.find(command); found != commands_.end() && found->second) {
         // Copy: a handler may re-register itself (or others) while it runs.

@@ -38,7 +38,6 @@ public:
     bool Command(int command, intptr_t lparam = 0);
     bool Message(PostedMessage message);
     bool Timer(int timer_id);
-    bool HasCommand(int command) const;
 
     // Any thread: queue a command or message for the main thread and wake it.
     void PostCommand(int command, intptr_t lparam = 0);

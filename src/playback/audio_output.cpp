@@ -88,7 +88,6 @@ bool StartOutput() {
 
 void StopOutput() {
     CloseAudio();
-    tempo::ReleaseTempoProcessor();
     audio::FreeOutput();
 }
 
@@ -116,7 +115,6 @@ bool ReinitialiseOnDevice(int index) {
         if (engine != nullptr && engine->IsActive()) position = engine->GetPosition();
         item = playlist::CurrentEntry();
         CloseAudio();
-        tempo::ReleaseTempoProcessor();
     }
     audio::FreeOutput();
     if (InitOn(index)) {

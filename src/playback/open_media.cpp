@@ -169,9 +169,8 @@ void CloseAudio() {
         if (media.end_sync != 0) audio::ChannelRemoveSync(media.output_stream, media.end_sync);
         effects::RemoveAllEffects();
         audio::ChannelStop(media.output_stream);
-        // The engine frees the played stream (and, for SoundTouch, the source with it).
+        // The engine made the played stream and frees it (SoundTouch's with the source).
         tempo::ReleaseTempoProcessor();
-        audio::StreamFree(media.output_stream);
     }
     if (media.decoding_source != 0) {
         if (media.metadata_sync != 0)

@@ -13,7 +13,7 @@ bool OpenMedia(const std::string& path);
 // The URL branch; with `quiet` no message box is shown (but the scheme warning is).
 bool OpenUrl(const std::string& url, bool quiet);
 
-// Closes whatever audio is open (streams, syncs, effects).
+// Closes whatever audio is open (streams, syncs, effects) and releases the engine.
 void CloseAudio();
 
 // The default SoundFont loaded at start (0 when none).

@@ -125,7 +125,6 @@ void Stop() {
     MediaState& media = Media();
     if (media.live) {
         CloseAudio();
-        tempo::ReleaseTempoProcessor();
     } else if (media.output_stream != 0) {
         audio::ChannelStop(media.output_stream);
         if (auto* engine = ReadyEngine()) engine->SetPosition(0);

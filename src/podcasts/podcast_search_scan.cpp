@@ -1,5 +1,6 @@
 #include "net/utf8_text.h"
 #include "podcasts/podcast_search.h"
+#include "radio/station_scan.h"
 
 namespace lumen::podcasts {
 namespace {
@@ -26,24 +27,9 @@ std::string FieldInWindow(std::string_view window, std::string_view quotedKey) {
 
 }  // namespace
 
+// The directory takes the same form-style encoding as the station searches.
 std::string EncodeSearchTerm(std::string_view term) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(term.size() * 3);
-    for (const char ch : term) {
-        const auto c = static_cast<unsigned char>(ch);
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-            c == '-' || c == '.' || c == '_' || c == '~') {
-            out += static_cast<char>(c);
-        } else if (c == ' ') {
-            out += '+';
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 0x0F];
-        }
-    }
-    return out;
+    return radio::UrlEncodeQuery(term);
 }
 
 std::vector<PodcastSearchResult> ScanPodcastSearchResults(std::string_view text) {

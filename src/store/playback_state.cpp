@@ -71,12 +71,6 @@ SavedState ReadPlaybackState(const IniDocument& ini, const Settings& settings) {
     return state;
 }
 
-void SavePlaybackState(const std::filesystem::path& file) {
-    IniDocument ini = IniDocument::Load(file);
-    WritePlaybackState(ini, AppSettings());
-    ini.Save(file);
-}
-
 void RestorePlaybackState(const std::filesystem::path& file) {
     const Settings& settings = AppSettings();
     if (!settings.remember_state) return;

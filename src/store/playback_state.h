@@ -25,7 +25,6 @@ struct SavedState {
 SavedState ReadPlaybackState(const IniDocument& ini, const Settings& settings);
 
 // The parts that need the running program.
-void SavePlaybackState(const std::filesystem::path& settings_file);
 void RestorePlaybackState(const std::filesystem::path& settings_file);
 double RememberedPosition(const std::string& entry);
 void SaveRememberedPosition(const std::string& entry);

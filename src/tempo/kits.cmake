@@ -7,6 +7,5 @@ target_sources(lumen_core PRIVATE
     "${CMAKE_CURRENT_LIST_DIR}/stretch_kit.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/speedy_processor.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/signalsmith_processor.cpp"
-    "${CMAKE_CURRENT_LIST_DIR}/tempo_engines.cpp"
 )
 target_link_libraries(lumen_core PRIVATE sonic kissfft::kissfft-float PkgConfig::RUBBERBAND)

@@ -5,6 +5,7 @@
 
 #include "audio/audio_library.h"
 #include "store/settings_file.h"
+#include "tempo/channel_seconds.h"
 
 namespace lumen::tempo {
 
@@ -12,11 +13,6 @@ namespace {
 
 // Room for the output of one block at the slowest speed (0.1), so the callback never allocates.
 constexpr int kMaxBlockOutput = SignalsmithProcessor::kBlockFrames * 10 + 1;
-
-double SecondsOf(uint32_t channel, int64_t bytes) {
-    if (bytes == -1) return 0.0;
-    return audio::ChannelBytes2Seconds(channel, bytes);
-}
 
 }  // namespace
 
@@ -174,14 +170,12 @@ int SignalsmithProcessor::EngineVersion() const {
 
 double SignalsmithProcessor::GetLength() const {
     std::lock_guard guard(lock_);
-    if (source_ == 0) return 0.0;
-    return SecondsOf(source_, audio::ChannelGetLength(source_, audio::kPosByte));
+    return ChannelLengthSeconds(source_);
 }
 
 double SignalsmithProcessor::GetPosition() const {
     std::lock_guard guard(lock_);
-    if (source_ == 0) return 0.0;
-    return SecondsOf(source_, audio::ChannelGetPosition(source_, audio::kPosByte));
+    return ChannelPositionSeconds(source_);
 }
 
 void SignalsmithProcessor::SetPosition(double seconds) {

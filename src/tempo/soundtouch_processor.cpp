@@ -2,6 +2,7 @@
 
 #include "audio/audio_library.h"
 #include "store/settings_file.h"
+#include "tempo/channel_seconds.h"
 
 namespace lumen::tempo {
 
@@ -60,15 +61,11 @@ void SoundTouchProcessor::SetRate(float rate) {
 }
 
 double SoundTouchProcessor::GetLength() const {
-    if (stream_ == 0) return 0.0;
-    int64_t bytes = audio::ChannelGetLength(stream_);
-    return bytes < 0 ? 0.0 : audio::ChannelBytes2Seconds(stream_, bytes);
+    return ChannelLengthSeconds(stream_);
 }
 
 double SoundTouchProcessor::GetPosition() const {
-    if (stream_ == 0) return 0.0;
-    int64_t bytes = audio::ChannelGetPosition(stream_);
-    return bytes < 0 ? 0.0 : audio::ChannelBytes2Seconds(stream_, bytes);
+    return ChannelPositionSeconds(stream_);
 }
 
 void SoundTouchProcessor::SetPosition(double seconds) {

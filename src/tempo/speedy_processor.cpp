@@ -6,18 +6,12 @@
 
 #include "audio/audio_library.h"
 #include "store/settings_file.h"
+#include "tempo/channel_seconds.h"
 #include "tempo/speedy_kit.h"
 
 namespace lumen::tempo {
 
-namespace {
-
-double SecondsOf(uint32_t channel, int64_t bytes) {
-    if (bytes == -1) return 0.0;
-    return audio::ChannelBytes2Seconds(channel, bytes);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 SpeedyProcessor::~SpeedyProcessor() {
     Release();
@@ -136,14 +130,12 @@ uint32_t SpeedyProcessor::OutputHandle() const {
 
 double SpeedyProcessor::GetLength() const {
     std::lock_guard guard(lock_);
-    if (source_ == 0) return 0.0;
-    return SecondsOf(source_, audio::ChannelGetLength(source_, audio::kPosByte));
+    return ChannelLengthSeconds(source_);
 }
 
 double SpeedyProcessor::GetPosition() const {
     std::lock_guard guard(lock_);
-    if (source_ == 0) return 0.0;
-    return SecondsOf(source_, audio::ChannelGetPosition(source_, audio::kPosByte));
+    return ChannelPositionSeconds(source_);
 }
 
 void SpeedyProcessor::SetPosition(double seconds) {

@@ -1,7 +1,8 @@
 #include "tempo/tempo_processor.h"
 
+#include "tempo/signalsmith_processor.h"
 #include "tempo/soundtouch_processor.h"
-#include "tempo/tempo_engines.h"
+#include "tempo/speedy_processor.h"
 
 namespace lumen::tempo {
 
@@ -30,9 +31,14 @@ TempoProcessor* CurrentTempoProcessor() {
 }
 
 std::unique_ptr<TempoProcessor> CreateTempoProcessor(int kind) {
-    // Engines that are not built in fall back to SoundTouch, like a failing Create does.
-    if (auto engine = CreateOtherEngine(kind)) return engine;
-    return std::make_unique<SoundTouchProcessor>();
+    switch (kind) {
+        case kSpeedy:
+            return std::make_unique<SpeedyProcessor>();
+        case kSignalsmith:
+            return std::make_unique<SignalsmithProcessor>();
+        default:
+            return std::make_unique<SoundTouchProcessor>();
+    }
 }
 
 }  // namespace lumen::tempo

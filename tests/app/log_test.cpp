@@ -109,7 +109,7 @@ TEST_F(LogTest, UnwritableLogIsSilentlyDropped) {
     StartLog(blocked / "lumenplayer.log");
     Log("T", "nowhere to go");  // must neither throw nor crash
     LogFormat("T", "%s", "still fine");
-    SUCCEED();
+    EXPECT_EQ(ReadFile(blocked), "x") << "what stands in the way is left alone";
 }
 
 TEST(LogPathTest, DefaultLivesInTheStateFolder) {

@@ -83,8 +83,13 @@ TEST_F(SpeechQueueTest, AfterShutdownSpeakDoesNothing) {
 
 TEST(SpeechQueueBeforeInitTest, DroppedWithoutTrace) {
     speak("too early");
+    RecordingOutput output;
+    int wakeups = 0;
+    InitSpeechQueue([&wakeups] { ++wakeups; }, &output);
     DrainSpeechQueue();
-    SUCCEED();
+    EXPECT_TRUE(output.events.empty()) << "nothing said before the queue existed is kept";
+    EXPECT_EQ(wakeups, 0);
+    ShutdownSpeechQueue();
 }
 
 }  // namespace

@@ -350,8 +350,9 @@ TEST(SettingsTest, RealsAreReadAndWrittenTheSameUnderAnyLocale) {
     // Qt switches the C locale to the user's; a French locale must not turn "1.5" into "1,5".
     const char* previous = std::setlocale(LC_NUMERIC, nullptr);
     std::string saved = previous ? previous : "C";
-    if (std::setlocale(LC_NUMERIC, "fr_FR.UTF-8") == nullptr)
-        std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    if (std::setlocale(LC_NUMERIC, "fr_FR.UTF-8") == nullptr &&
+        std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr)
+        GTEST_SKIP() << "no locale with a decimal comma is installed";
     EXPECT_FLOAT_EQ(ParseReal("1.5"), 1.5f);
     EXPECT_EQ(FormatReal(1.25, 2), "1.25");
     std::setlocale(LC_NUMERIC, saved.c_str());
