@@ -49,7 +49,8 @@ std::string TrimMessage(std::string text) {
 // One easy handle with everything it points to, released on every path.
 class Request {
 public:
-    Request() : handle_(curl_easy_init()) {}
+    // libcurl is set up once, before the first handle of the process.
+    Request() : handle_((EnsureCurl(), curl_easy_init())) {}
     ~Request() {
         if (handle_ != nullptr) curl_easy_cleanup(handle_);
         curl_slist_free_all(headers_);
@@ -272,7 +273,6 @@ std::string GetTextByHost(const std::string& url, const std::string* userName,
         return {};
     }
 
-    EnsureCurl();
     const WebConfig config = GetWebConfig();
     Request request;
     if (!request) {
@@ -439,7 +439,6 @@ std::string WinInetErrorText(std::uint32_t code) {
 
 std::string FetchUrlText(const std::string& url, const std::string& extraHeaders) {
     if (!IsHttpUrl(url)) return {};
-    EnsureCurl();
     const WebConfig config = GetWebConfig();
     Request request;
     if (!request) return {};
@@ -477,7 +476,6 @@ bool DownloadUrlToFile(const std::string& url, const fs::path& destination,
         std::error_code ec;
         fs::create_directory(destination.parent_path(), ec);
     }
-    EnsureCurl();
     const WebConfig config = GetWebConfig();
     Request request;
     if (!request) return false;
@@ -506,7 +504,6 @@ bool DownloadUrlToFile(const std::string& url, const fs::path& destination,
 
 std::string FetchApiText(const std::string& url) {
     if (!IsHttpUrl(url)) return {};
-    EnsureCurl();
     const WebConfig config = GetWebConfig();
     Request request;
     if (!request) return {};
@@ -522,7 +519,6 @@ std::string FetchApiText(const std::string& url) {
 
 std::string ReleaseApiGet(const std::string& host, const std::string& path, bool secure) {
     if (!IsPlainHost(host)) return {};
-    EnsureCurl();
     const WebConfig config = GetWebConfig();
     Request request;
     if (!request) return {};
@@ -546,7 +542,6 @@ bool DownloadFileWithProgress(const std::string& url, const fs::path& destinatio
     std::string host;
     std::string path;
     if (!IsHttpUrl(url) || !CrackUrl(url, host, path)) return false;
-    EnsureCurl();
     const WebConfig config = GetWebConfig();
     Request request;
     if (!request) return false;
@@ -601,7 +596,6 @@ bool DownloadFileWithProgress(const std::string& url, const fs::path& destinatio
 bool HttpsGetBody(const std::string& host, const std::string& path, std::string& body) {
     body.clear();
     if (!IsPlainHost(host)) return false;
-    EnsureCurl();
     const WebConfig config = GetWebConfig();
     Request request;
     if (!request) return false;
@@ -621,7 +615,6 @@ bool HttpsDownloadReplace(const std::string& host, const std::string& path, cons
                           int redirectBudget, const FileVerifier& verify) {
     if (redirectBudget < 0) return false;
     if (!IsPlainHost(host)) return false;
-    EnsureCurl();
     const WebConfig config = GetWebConfig();
     Request request;
     if (!request) return false;
