@@ -10,9 +10,9 @@
 #include "audio/fx_types.h"
 #include "effects/dsp_stages.h"
 #include "effects/effect_chain.h"
-#include "effects/effect_parameters.h"
 #include "effects/fft.h"
 #include "effects/fx_params.h"
+#include "playback/effect_parameters.h"
 #include "playback/media_state.h"
 #include "store/settings_file.h"
 

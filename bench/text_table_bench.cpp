@@ -1,7 +1,7 @@
 // Building the text table at start and looking texts up (done for every announcement).
 #include <benchmark/benchmark.h>
 
-#include "app/text_table.h"
+#include "base/text_table.h"
 
 static void BuildTables(benchmark::State& state) {
     for (auto _ : state) lumen::text::BuildTextTables();

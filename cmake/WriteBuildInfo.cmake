@@ -13,7 +13,7 @@ if(GIT_FOUND)
     endif()
 endif()
 set(content "// Generated at build time; do not edit.
-#include \"app/build_info.h\"
+#include \"base/build_info.h\"
 
 namespace lumen {
 const char* const kProgramVersion = \"${VERSION}\";

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "net/fetch_diagnostics.h"
+#include "net/url_encoding.h"
 #include "net/utf8_text.h"
 #include "podcasts/feed_scan.h"
 #include "podcasts/opml.h"
@@ -40,7 +41,7 @@ inline void RunDirectoryScanners(std::string_view bytes) {
     radio::FirstStreamInPlaylist(text);
     for (const auto& o : radio::ParsePlaylistOptions(text)) Require(!o.label.empty());
     radio::IsPlaylistUrl(text);
-    const std::string encoded = radio::UrlEncodeQuery(text);
+    const std::string encoded = net::UrlEncodeQuery(text);
     Require(encoded.find_first_of(" &=?#/") == std::string::npos);
     radio::JsonFindValue(text, "id");
     radio::JsonFindInt(text, "bitrate");

@@ -3,6 +3,7 @@
 # the fuzz targets can build them alone.
 target_sources(lumen_core PRIVATE
     "${CMAKE_CURRENT_LIST_DIR}/net/http_client.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/net/url_encoding.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/net/utf8_text.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/net/web_config.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/radio/station_scan.cpp"

@@ -13,23 +13,23 @@
 #include <memory>
 #include <mutex>
 
-#include "app/application.h"
-#include "app/command_line.h"
-#include "app/log.h"
-#include "app/main_window.h"
-#include "app/qt_timer_port.h"
-#include "app/qt_ui_port.h"
-#include "app/text_table.h"
+#include "base/log.h"
+#include "base/text_table.h"
 #include "platform/desktop.h"
 #include "platform/paths.h"
 #include "platform/single_instance.h"
+#include "playback/playback_state.h"
 #include "playlist/playlist.h"
 #include "playlist/playlist_files.h"
+#include "shell/application.h"
+#include "shell/command_line.h"
 #include "speech/screen_reader.h"
 #include "speech/speech_dispatcher_output.h"
 #include "speech/speech_output.h"
-#include "store/playback_state.h"
 #include "store/settings_file.h"
+#include "ui/main_window.h"
+#include "ui/qt_timer_port.h"
+#include "ui/qt_ui_port.h"
 
 namespace {
 
@@ -126,7 +126,7 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    lumen::StartLog();
+    lumen::StartLog(lumen::platform::DefaultLogPath());
     const fs::path exe_folder = lumen::platform::ExecutableFolder();
     lumen::store::SetSettingsLocation(lumen::store::ResolveSettingsLocation(exe_folder));
     const auto& location = lumen::store::CurrentSettingsLocation();

@@ -7,12 +7,11 @@
 #include <mutex>
 #include <string>
 
-#include "app/text_table.h"
 #include "audio/audio_library.h"
+#include "base/text_table.h"
 #include "effects/dsp_stages.h"
-#include "effects/effect_parameters.h"
+#include "effects/effect_values.h"
 #include "effects/fx_params.h"
-#include "playback/media_state.h"
 #include "speech/speech_queue.h"
 #include "store/settings.h"
 #include "store/settings_file.h"
@@ -324,7 +323,7 @@ void RemoveAllEffects() {
 void SetEffectEnabled(int index, bool on) {
     if (index < 0 || index >= kEffectIndexCount) return;
     store::AppSettings().dsp_enabled[static_cast<size_t>(index)] = on;
-    const uint32_t stream = playback::Media().output_stream;
+    const uint32_t stream = g_chain.stream;
     if (stream == 0) return;
     if (on)
         ApplyEffectChain(stream);
@@ -345,7 +344,7 @@ void SetReverbAlgorithm(int algorithm) {
     store::Settings& settings = store::AppSettings();
     settings.reverb_algorithm = algorithm;
     settings.dsp_enabled[kReverb] = algorithm != 0;
-    const uint32_t stream = playback::Media().output_stream;
+    const uint32_t stream = g_chain.stream;
     if (algorithm != 0 && stream != 0) ApplyEffectChain(stream);
 }
 

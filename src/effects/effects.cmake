@@ -3,8 +3,7 @@ target_sources(lumen_core PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/basic_fx.cpp
     ${CMAKE_CURRENT_LIST_DIR}/dsp_stages.cpp
     ${CMAKE_CURRENT_LIST_DIR}/effect_chain.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/effect_parameter_table.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/effect_parameters.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/effect_values.cpp
     ${CMAKE_CURRENT_LIST_DIR}/fft.cpp
     ${CMAKE_CURRENT_LIST_DIR}/reverb_fx.cpp
 )

@@ -10,7 +10,7 @@
 #include <system_error>
 #include <vector>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "net/utf8_text.h"
 #include "net/web_config.h"
 

@@ -129,4 +129,8 @@ fs::path DownloadsFolder() {
     return UserDir("XDG_DOWNLOAD_DIR", "Downloads");
 }
 
+std::filesystem::path DefaultLogPath() {
+    return StateHome() / "Lumenplayer" / "lumenplayer.log";
+}
+
 }  // namespace lumen::platform

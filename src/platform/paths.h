@@ -19,6 +19,8 @@ std::filesystem::path LibraryFolder();
 std::filesystem::path ConfigHome();
 std::filesystem::path DataHome();
 std::filesystem::path StateHome();
+// Where the program writes its log: $XDG_STATE_HOME/Lumenplayer/lumenplayer.log.
+std::filesystem::path DefaultLogPath();
 std::filesystem::path CacheHome();
 
 // $XDG_RUNTIME_DIR when set and absolute; otherwise a private folder (mode 0700) made for this

@@ -1,9 +1,9 @@
 #include "playback/audio_output.h"
 
-#include "app/text_table.h"
-#include "app/ui_port.h"
 #include "audio/audio_library.h"
 #include "audio/format_modules.h"
+#include "base/text_table.h"
+#include "base/ui_port.h"
 #include "effects/effect_chain.h"
 #include "playback/media_state.h"
 #include "playback/open_media.h"

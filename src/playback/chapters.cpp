@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <map>
 
-#include "app/text_table.h"
 #include "audio/audio_library.h"
+#include "base/text_table.h"
 #include "playback/media_state.h"
 #include "playback/transport.h"
 #include "speech/speech_queue.h"

@@ -4,15 +4,15 @@
 #include <array>
 #include <string_view>
 
-#include "app/command_ids.h"
-#include "app/text_table.h"
-#include "app/ui_port.h"
 #include "audio/audio_library.h"
+#include "base/ascii_text.h"
+#include "base/command_ids.h"
+#include "base/text_table.h"
+#include "base/ui_port.h"
 #include "effects/effect_chain.h"
 #include "playback/media_state.h"
 #include "playback/playback_ports.h"
 #include "playlist/playlist.h"
-#include "store/ascii_text.h"
 #include "store/settings_file.h"
 #include "tempo/tempo_processor.h"
 

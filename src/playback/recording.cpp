@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/text_table.h"
-#include "app/ui_port.h"
 #include "audio/audio_library.h"
+#include "base/text_table.h"
+#include "base/ui_port.h"
 #include "platform/paths.h"
 #include "playback/media_state.h"
 #include "playback/playback_ports.h"

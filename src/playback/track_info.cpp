@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/status_text.h"
-#include "app/text_table.h"
 #include "audio/audio_library.h"
+#include "base/entry_name.h"
+#include "base/text_table.h"
+#include "base/time_format.h"
 #include "playback/media_state.h"
-#include "playback/time_format.h"
 #include "playlist/playlist.h"
 #include "speech/speech_queue.h"
 #include "store/database.h"

@@ -5,14 +5,14 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/text_table.h"
-#include "app/ui_port.h"
 #include "audio/audio_library.h"
+#include "base/text_table.h"
+#include "base/time_format.h"
+#include "base/ui_port.h"
 #include "effects/effect_chain.h"
 #include "playback/media_state.h"
 #include "playback/open_media.h"
 #include "playback/playback_ports.h"
-#include "playback/time_format.h"
 #include "playlist/playlist.h"
 #include "speech/speech_queue.h"
 #include "store/settings_file.h"

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "store/ascii_text.h"
+#include "base/ascii_text.h"
 
 namespace lumen::playlist {
 namespace fs = std::filesystem;

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include "app/text_table.h"
+#include "base/text_table.h"
 #include "speech/speech_queue.h"
 
 namespace lumen::playlist {

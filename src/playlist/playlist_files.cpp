@@ -6,8 +6,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "base/ascii_text.h"
 #include "playlist/folder_scan.h"
-#include "store/ascii_text.h"
 #include "store/ini_document.h"
 
 namespace lumen::playlist {

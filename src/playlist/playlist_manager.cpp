@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/text_table.h"
-#include "app/ui_port.h"
+#include "base/entry_name.h"
+#include "base/text_table.h"
+#include "base/ui_port.h"
 #include "playlist/folder_scan.h"
 #include "playlist/playlist.h"
 #include "playlist/playlist_files.h"
@@ -41,11 +42,6 @@ void SpeakCount(size_t count, const char* what) {
 }
 
 }  // namespace
-
-std::string EntryFileName(const std::string& entry) {
-    const size_t separator = entry.find_last_of("/\\");
-    return separator == std::string::npos ? entry : entry.substr(separator + 1);
-}
 
 std::string PlaylistLine(int index, const std::string& entry) {
     return std::to_string(index + 1) + ". " + EntryFileName(entry);

@@ -15,8 +15,6 @@ class UiPort;
 
 namespace lumen::playlist {
 
-// The text after the last slash or backslash of `entry`; the whole entry when it has neither.
-std::string EntryFileName(const std::string& entry);
 // "%d. %s": the 1-based number of entry `index` and its file name.
 std::string PlaylistLine(int index, const std::string& entry);
 // One line per entry of the queue.

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "app/text_table.h"
+#include "base/text_table.h"
 #include "net/utf8_text.h"
 #include "podcasts/feed_reader.h"
 

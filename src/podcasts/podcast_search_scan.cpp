@@ -1,6 +1,6 @@
+#include "net/url_encoding.h"
 #include "net/utf8_text.h"
 #include "podcasts/podcast_search.h"
-#include "radio/station_scan.h"
 
 namespace lumen::podcasts {
 namespace {
@@ -29,7 +29,7 @@ std::string FieldInWindow(std::string_view window, std::string_view quotedKey) {
 
 // The directory takes the same form-style encoding as the station searches.
 std::string EncodeSearchTerm(std::string_view term) {
-    return radio::UrlEncodeQuery(term);
+    return net::UrlEncodeQuery(term);
 }
 
 std::vector<PodcastSearchResult> ScanPodcastSearchResults(std::string_view text) {

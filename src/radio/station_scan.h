@@ -32,10 +32,6 @@ struct StreamOption {
     std::string label;
 };
 
-// Query value: A-Z a-z 0-9 - . _ ~ copied, space to "+", every other character as the
-// upper-case %XX of each of its UTF-8 bytes.
-std::string UrlEncodeQuery(std::string_view text);
-
 // Calls `visit` with each object found from `from` on: a "{" up to its matching "}" (quotes
 // respected, a quote after a backslash does not count), scanning on after it. An object the
 // text ends inside is dropped.

@@ -4,8 +4,9 @@
 #include <system_error>
 #include <thread>
 
-#include "app/ui_port.h"
+#include "base/ui_port.h"
 #include "net/http_client.h"
+#include "net/url_encoding.h"
 #include "net/web_config.h"
 
 namespace lumen::radio {
@@ -24,9 +25,9 @@ bool SearchRadioBrowser(const std::string& query, const std::string& country,
     results.clear();
     std::string url = HttpsOn(net::GetWebConfig().hosts.radioBrowser,
                               "/json/stations/search?limit=100&hidebroken=true");
-    if (!query.empty()) url += "&name=" + UrlEncodeQuery(query);
+    if (!query.empty()) url += "&name=" + net::UrlEncodeQuery(query);
     if (!country.empty()) {
-        url += "&country=" + UrlEncodeQuery(country);
+        url += "&country=" + net::UrlEncodeQuery(country);
         if (query.empty()) url += "&order=clickcount&reverse=true";
     }
     results = ScanRadioBrowserStations(net::FetchUrlText(url));
@@ -36,7 +37,7 @@ bool SearchRadioBrowser(const std::string& query, const std::string& country,
 bool SearchTuneIn(const std::string& query, std::vector<StationResult>& results) {
     results.clear();
     const std::string url = "http://" + net::GetWebConfig().hosts.tuneIn +
-                            "/Search.ashx?query=" + UrlEncodeQuery(query);
+                            "/Search.ashx?query=" + net::UrlEncodeQuery(query);
     results = ScanTuneInOutlines(net::FetchUrlText(url));
     return !results.empty();
 }
@@ -44,7 +45,7 @@ bool SearchTuneIn(const std::string& query, std::vector<StationResult>& results)
 bool SearchIHeart(const std::string& query, std::vector<StationResult>& results) {
     results.clear();
     const std::string host = net::GetWebConfig().hosts.iHeart;
-    const std::string encoded = UrlEncodeQuery(query);
+    const std::string encoded = net::UrlEncodeQuery(query);
     std::string text = net::FetchUrlText(
         HttpsOn(host, "/api/v2/content/liveStations?countryCode=US&limit=20&q=" + encoded),
         kJsonAccept);

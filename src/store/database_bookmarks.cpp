@@ -1,5 +1,5 @@
 // Bookmarks: a position in an entry (path or URL).
-#include "playback/time_format.h"
+#include "base/time_format.h"
 #include "store/database.h"
 #include "store/database_statement.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "effects/effect_parameter_table.h"
+#include "store/effect_parameter_table.h"
 #include "store/ini_document.h"
 
 namespace lumen::store {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "app/text_table.h"
+#include "base/text_table.h"
 #include "platform/paths.h"
 
 namespace lumen::store {

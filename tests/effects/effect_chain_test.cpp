@@ -58,6 +58,7 @@ protected:
         streams_.push_back(stream);
         playback::Media().output_stream = stream;
         playback::Media().source_rate = kRate;
+        ApplyEffectChain(stream);  // as opening does for every stream it plays
         return stream;
     }
     static std::vector<float> Pull(uint32_t stream, int64_t frames, int channels = 2) {
@@ -282,9 +283,9 @@ TEST_F(ChainTest, MonoStreamsPassTheStereoStagesUntouched) {
 }
 
 TEST_F(ChainTest, LegacyVolumeUsesTheAttributeInsteadOfTheStage) {
-    const uint32_t stream = Open(Sine440);
     S().legacy_volume = true;
     SetEffectParameter(0, 0.5f);
+    const uint32_t stream = Open(Sine440);
     ApplyEffectChain(stream);
     EXPECT_EQ(ChainHandles().volume, 0u);
     float attribute = 0;

@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "app/text_table.h"
+#include "base/text_table.h"
 #include "effects/effect_chain.h"
-#include "effects/effect_parameters.h"
+#include "effects/effect_values.h"
+#include "playback/effect_parameters.h"
 #include "playback/media_state.h"
 #include "speech/speech_output.h"
 #include "speech/speech_queue.h"

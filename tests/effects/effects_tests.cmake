@@ -4,7 +4,7 @@
 add_executable(lumen_effects_tests
     "${CMAKE_CURRENT_LIST_DIR}/dsp_stages_test.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/effect_chain_test.cpp"
-    "${CMAKE_CURRENT_LIST_DIR}/effect_parameters_test.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/../playback/effect_parameters_test.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/fx_types_test.cpp"
 )
 target_link_libraries(lumen_effects_tests PRIVATE lumen_test_support)

@@ -105,5 +105,11 @@ TEST(PathsTest, MusicAndDownloadsFollowUserDirsElseDefaults) {
     EXPECT_EQ(DownloadsFolder(), home / "Downloads");
 }
 
+TEST(PathsTest, LogLivesInTheStateFolder) {
+    EXPECT_EQ(DefaultLogPath().filename(), "lumenplayer.log");
+    EXPECT_EQ(DefaultLogPath().parent_path().filename(), "Lumenplayer");
+    EXPECT_EQ(DefaultLogPath().parent_path().parent_path(), StateHome());
+}
+
 }  // namespace
 }  // namespace lumen::platform

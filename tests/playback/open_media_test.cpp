@@ -2,17 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include "app/fake_shell.h"
-#include "app/text_table.h"
 #include "audio/audio_library.h"
+#include "base/text_table.h"
 #include "playback/audio_output.h"
 #include "playback/media_state.h"
 #include "playback/playback_ports.h"
+#include "playback/playback_state.h"
 #include "playback/transport.h"
 #include "playlist/playlist.h"
 #include "store/database.h"
-#include "store/playback_state.h"
 #include "store/settings_file.h"
+#include "support/fake_shell.h"
 #include "support/temp_folder.h"
 #include "support/wav_writer.h"
 #include "tempo/tempo_processor.h"

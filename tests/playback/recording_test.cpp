@@ -5,15 +5,15 @@
 #include <filesystem>
 #include <thread>
 
-#include "app/fake_shell.h"
-#include "app/text_table.h"
 #include "audio/file_source.h"
+#include "base/text_table.h"
 #include "playback/audio_output.h"
 #include "playback/open_media.h"
 #include "playback/playback_ports.h"
 #include "speech/speech_output.h"
 #include "speech/speech_queue.h"
 #include "store/settings_file.h"
+#include "support/fake_shell.h"
 #include "support/speech_recorder.h"
 #include "support/temp_folder.h"
 #include "support/wav_writer.h"

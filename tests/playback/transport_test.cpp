@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/text_table.h"
+#include "base/text_table.h"
 #include "playlist/playlist.h"
 #include "speech/speech_output.h"
 #include "speech/speech_queue.h"

@@ -5,14 +5,15 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/command_ids.h"
-#include "app/fake_shell.h"
-#include "app/playback_routes.h"
-#include "app/switchboard.h"
-#include "app/text_table.h"
+#include "base/command_ids.h"
+#include "base/entry_name.h"
+#include "base/text_table.h"
 #include "playlist/playlist.h"
+#include "shell/playback_routes.h"
+#include "shell/switchboard.h"
 #include "speech/speech_output.h"
 #include "speech/speech_queue.h"
+#include "support/fake_shell.h"
 #include "support/temp_folder.h"
 
 namespace lumen::playlist {

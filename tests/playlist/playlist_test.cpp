@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "app/text_table.h"
+#include "base/text_table.h"
 #include "speech/speech_output.h"
 #include "speech/speech_queue.h"
 #include "support/speech_recorder.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "net/http_client.h"
 #include "net/web_test_env.h"
 #include "support/temp_folder.h"

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "net/url_encoding.h"
+
 #include "net/web_test_env.h"
 
 namespace lumen::radio {
@@ -16,12 +18,12 @@ std::vector<std::string> Objects(std::string_view text, std::size_t from = 0) {
 }
 
 TEST(StationScanTest, UrlEncodeQuery) {
-    EXPECT_EQ(UrlEncodeQuery("rock radio"), "rock+radio");
-    EXPECT_EQ(UrlEncodeQuery("R&B"), "R%26B");
-    EXPECT_EQ(UrlEncodeQuery("caf\xC3\xA9"), "caf%C3%A9");
-    EXPECT_EQ(UrlEncodeQuery("A-z.0_9~"), "A-z.0_9~");
-    EXPECT_EQ(UrlEncodeQuery("a/b?c=d+e"), "a%2Fb%3Fc%3Dd%2Be");
-    EXPECT_EQ(UrlEncodeQuery("\xF0\x9F\x8E\xB5"), "%F0%9F%8E%B5");
+    EXPECT_EQ(net::UrlEncodeQuery("rock radio"), "rock+radio");
+    EXPECT_EQ(net::UrlEncodeQuery("R&B"), "R%26B");
+    EXPECT_EQ(net::UrlEncodeQuery("caf\xC3\xA9"), "caf%C3%A9");
+    EXPECT_EQ(net::UrlEncodeQuery("A-z.0_9~"), "A-z.0_9~");
+    EXPECT_EQ(net::UrlEncodeQuery("a/b?c=d+e"), "a%2Fb%3Fc%3Dd%2Be");
+    EXPECT_EQ(net::UrlEncodeQuery("\xF0\x9F\x8E\xB5"), "%F0%9F%8E%B5");
 }
 
 TEST(StationScanTest, ForEachJsonObjectVisitsOutermostObjectsAndDropsAnUnfinishedOne) {

@@ -5,8 +5,8 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "app/fake_shell.h"
 #include "net/web_test_env.h"
+#include "support/fake_shell.h"
 
 namespace lumen::radio {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "app/text_table.h"
+#include "base/text_table.h"
 #include "platform/paths.h"
 #include "support/temp_folder.h"
 

@@ -1,4 +1,4 @@
-#include "store/bookmarks_dialog.h"
+#include "ui/playback/bookmarks_dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <QListWidget>
 #include <QTest>
 
-#include "app/text_table.h"
+#include "base/text_table.h"
+#include "playback/bookmarks.h"
 #include "playlist/playlist.h"
-#include "store/bookmarks.h"
 #include "store/database.h"
 #include "support/temp_folder.h"
 

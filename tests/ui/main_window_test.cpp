@@ -1,4 +1,4 @@
-#include "app/main_window.h"
+#include "ui/main_window.h"
 
 #include <gtest/gtest.h>
 
@@ -8,20 +8,20 @@
 #include <QMenuBar>
 #include <QTest>
 
-#include "app/application.h"
-#include "app/command_ids.h"
-#include "app/fake_shell.h"
-#include "app/qt_timer_port.h"
-#include "app/text_table.h"
+#include "base/command_ids.h"
+#include "base/text_table.h"
 #include "playback/audio_output.h"
 #include "playlist/playlist.h"
+#include "shell/application.h"
 #include "speech/speech_output.h"
 #include "speech/speech_queue.h"
 #include "store/database.h"
 #include "store/settings_file.h"
+#include "support/fake_shell.h"
 #include "support/speech_recorder.h"
 #include "support/temp_folder.h"
 #include "support/wav_writer.h"
+#include "ui/qt_timer_port.h"
 
 namespace lumen {
 namespace {

@@ -1,4 +1,4 @@
-#include "playlist/playlist_dialog.h"
+#include "ui/playlist/playlist_dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -10,13 +10,13 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/fake_shell.h"
-#include "app/text_table.h"
+#include "base/text_table.h"
 #include "playlist/playlist.h"
 #include "playlist/playlist_manager.h"
 #include "speech/speech_output.h"
 #include "speech/speech_queue.h"
 #include "store/settings_file.h"
+#include "support/fake_shell.h"
 #include "support/temp_folder.h"
 
 namespace lumen::playlist {

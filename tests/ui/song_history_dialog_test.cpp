@@ -1,4 +1,4 @@
-#include "radio/song_history_dialog.h"
+#include "ui/radio/song_history_dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <QListWidget>
 #include <QTest>
 
-#include "app/fake_shell.h"
-#include "app/text_table.h"
+#include "base/text_table.h"
 #include "store/database.h"
+#include "support/fake_shell.h"
 #include "support/temp_folder.h"
 #include "ui/qt_test_app.h"
 

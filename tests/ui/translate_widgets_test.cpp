@@ -1,4 +1,4 @@
-#include "app/translate_widgets.h"
+#include "ui/translate_widgets.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/text_table.h"
+#include "base/text_table.h"
 
 namespace lumen::text {
 namespace {

@@ -1,0 +1,44 @@
+// The value store of the 38 effect parameters, the cycle of the parameters that are switched
+// on, and the commands that select, adjust and announce them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace lumen::effects {
+
+// Clamps, stores and applies the value (stream parameters reach the playback at once; effect
+// parameters reach their attached effect). Ids outside 0..37 do nothing.
+void SetEffectParameter(int id, float value);
+// Ids 0..3 from the playback state, 4..37 from the store, anything else 0.
+float GetEffectParameter(int id);
+// Fills the store with the table's defaults.
+void ResetEffectValues();
+// At start, after the settings are read: pushes the four stream values and every effect value
+// of the settings through SetEffectParameter.
+void LoadEffectValuesFromSettings();
+
+// The ids that the [ and ] keys walk through, in table order.
+std::vector<int> BuildEffectCycle();
+
+// Commands. 230/231: SelectEffectParameter(-1/+1); 232/233: AdjustEffectParameter(+1/-1);
+// 234 reset, 235 minimum, 236 maximum; 240..243: ToggleStreamParameter(0..3).
+void SelectEffectParameter(int direction);
+void AdjustEffectParameter(int direction);
+void ResetEffectParameter();
+void MinimizeEffectParameter();
+void MaximizeEffectParameter();
+void ToggleStreamParameter(int index);
+void AnnounceEffectParameter();
+
+// The current parameter (not saved; Volume at start).
+int CurrentEffectParameter();
+void SetCurrentEffectParameter(int id);
+
+// The line AnnounceEffectParameter speaks for parameter `id` at `value`.
+std::string FormatEffectParameter(int id, float value);
+
+// Runs the effect command `command` (230..236, 240..249, 251, 252); false for other numbers.
+bool HandleEffectCommand(int command);
+
+}  // namespace lumen::effects

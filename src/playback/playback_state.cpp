@@ -1,0 +1,105 @@
+#include "playback/playback_state.h"
+
+#include <vector>
+
+#include "playback/media_state.h"
+#include "playback/open_media.h"
+#include "playback/transport.h"
+#include "playlist/playlist.h"
+#include "store/database.h"
+#include "store/settings_file.h"
+#include "tempo/tempo_processor.h"
+
+namespace lumen::store {
+
+namespace {
+
+constexpr size_t kEntryChars = 2048;
+
+tempo::TempoProcessor* ActiveEngine() {
+    if (playback::Media().output_stream == 0) return nullptr;
+    tempo::TempoProcessor* engine = tempo::CurrentTempoProcessor();
+    return engine != nullptr && engine->IsActive() ? engine : nullptr;
+}
+
+}  // namespace
+
+void WritePlaybackState(IniDocument& ini, const Settings& settings) {
+    ini.ClearSection("Playlist");
+    if (!settings.remember_state) {
+        ini.Set("State", "LastFile", "");
+        ini.Set("State", "LastPosition", "0");
+        ini.Set("State", "TrackCount", "0");
+        ini.Set("State", "CurrentTrack", "0");
+        return;
+    }
+    const playlist::PlaylistState& list = playlist::Playlist();
+    ini.Set("State", "TrackCount", std::to_string(list.entries.size()));
+    for (size_t i = 0; i < list.entries.size(); ++i)
+        ini.Set("Playlist", "Track" + std::to_string(i), list.entries[i]);
+    ini.Set("State", "CurrentTrack", std::to_string(list.current));
+    if (playlist::HasCurrentItem()) {
+        tempo::TempoProcessor* engine = ActiveEngine();
+        const double position = engine != nullptr ? engine->GetPosition() : 0.0;
+        ini.Set("State", "LastFile", playlist::CurrentEntry());
+        ini.Set("State", "LastPosition", FormatReal(position, 2));
+    } else {
+        ini.Set("State", "LastFile", "");
+        ini.Set("State", "LastPosition", "0");
+    }
+}
+
+SavedState ReadPlaybackState(const IniDocument& ini, const Settings& settings) {
+    SavedState state;
+    if (!settings.remember_state) return state;
+    const int count = ini.GetInt("State", "TrackCount", 0);
+    int current = ini.GetInt("State", "CurrentTrack", 0);
+    for (int i = 0; i < count; ++i) {
+        std::string entry = ini.GetString("Playlist", "Track" + std::to_string(i), "", kEntryChars);
+        if (!entry.empty()) state.entries.push_back(std::move(entry));
+    }
+    if (!state.entries.empty()) {
+        if (current < 0 || current >= static_cast<int>(state.entries.size())) current = 0;
+        state.current = current;
+    } else {
+        std::string last = ini.GetString("State", "LastFile", "", kEntryChars);
+        if (last.empty()) return state;
+        state.entries.push_back(std::move(last));
+        state.current = 0;
+    }
+    state.position = ParseReal(ini.GetString("State", "LastPosition", "0", 32));
+    return state;
+}
+
+void RestorePlaybackState(const std::filesystem::path& file) {
+    const Settings& settings = AppSettings();
+    if (!settings.remember_state) return;
+    SavedState state = ReadPlaybackState(IniDocument::Load(file), settings);
+    playlist::ReplacePlaylist(std::move(state.entries));
+    if (state.current < 0) return;
+    playlist::Playlist().current = state.current;
+    // Opened directly: not a new recent file, and no track change is announced.
+    if (!playback::OpenMedia(playlist::CurrentEntry()) || playback::Media().live) return;
+    if (state.position > 0) playback::SeekTo(state.position);
+}
+
+double RememberedPosition(const std::string& entry) {
+    const int minutes = AppSettings().remember_pos_minutes;
+    if (minutes == 0) return 0;
+    tempo::TempoProcessor* engine = ActiveEngine();
+    if (engine == nullptr) return 0;
+    const double length = engine->GetLength();
+    if (minutes * 60.0 > length) return 0;
+    const double position = GetFilePosition(entry);
+    return position > 0 && position < length ? position : 0;
+}
+
+void SaveRememberedPosition(const std::string& entry) {
+    const int minutes = AppSettings().remember_pos_minutes;
+    if (minutes == 0) return;
+    tempo::TempoProcessor* engine = ActiveEngine();
+    if (engine == nullptr || minutes * 60.0 > engine->GetLength()) return;
+    SaveFilePosition(entry, engine->GetPosition());
+}
+
+}  // namespace lumen::store

@@ -1,0 +1,266 @@
+#include "shell/application.h"
+
+#include "audio/audio_library.h"
+#include "base/command_ids.h"
+#include "base/log.h"
+#include "base/text_table.h"
+#include "base/timer_port.h"
+#include "base/ui_port.h"
+#include "playback/audio_output.h"
+#include "playback/chapters.h"
+#include "playback/effect_parameters.h"
+#include "playback/media_state.h"
+#include "playback/open_media.h"
+#include "playback/playback_ports.h"
+#include "playback/playback_state.h"
+#include "playback/recording.h"
+#include "playback/track_info.h"
+#include "playback/transport.h"
+#include "playlist/folder_scan.h"
+#include "playlist/playlist.h"
+#include "playlist/playlist_manager.h"
+#include "playlist/recent_files.h"
+#include "shell/playback_routes.h"
+#include "speech/speech_queue.h"
+#include "store/database.h"
+#include "store/settings_file.h"
+#include "tempo/tempo_processor.h"
+
+namespace lumen {
+
+namespace {
+constexpr int kStatusBarPeriodMs = 250;
+constexpr int kSchedulerPeriodMs = 60000;
+}  // namespace
+
+Application::Application(ApplicationPorts ports, store::Settings& settings,
+                         std::filesystem::path settings_file,
+                         std::filesystem::path executable_folder)
+    : ports_(std::move(ports)),
+      settings_(settings),
+      settings_file_(std::move(settings_file)),
+      database_file_(store::CurrentSettingsLocation().database_file),
+      executable_folder_(std::move(executable_folder)),
+      hand_over_(*ports_.timers, *ports_.window, ports_.now_ms) {
+    RegisterRoutes();
+    RegisterPlaybackRoutes(switchboard_, *ports_.ui, *ports_.window);
+    ConnectPlayback();
+    RegisterExitSequence();
+}
+
+Application::~Application() {
+    // The hooks point into this object: nothing may call them once it is gone. The speech
+    // queue lets go of its output too (the exit sequence normally did that already).
+    speech::ShutdownSpeechQueue();
+    playlist::SetPlaylistHooks({});
+    playlist::SetPlaylistOptions({});
+    playback::Ports() = {};
+    playback::SetChapterHooks({});
+}
+
+void Application::ConnectPlayback() {
+    playlist::SetPlaylistOptions({&settings_.shuffle, &settings_.repeat_mode,
+                                  &settings_.auto_advance, &settings_.speak_track_change});
+    playlist::PlaylistHooks hooks;
+    hooks.open_media = [](const std::string& entry) { return playback::OpenMedia(entry); };
+    hooks.stream_loaded = [] { return playback::Media().output_stream != 0; };
+    hooks.pause_now = [] { audio::ChannelPause(playback::Media().output_stream); };
+    hooks.stop = [] { playback::Stop(); };
+    hooks.save_remembered_position = [] {
+        store::SaveRememberedPosition(playlist::CurrentEntry());
+    };
+    hooks.add_recent_file = [this](const std::string& entry) {
+        playlist::AddRecentFile(settings_.recent_files, entry);
+    };
+    hooks.announce_track = [](const std::string& entry) { playback::AnnounceTrack(entry); };
+    hooks.engine_position = [] {
+        tempo::TempoProcessor* engine = tempo::CurrentTempoProcessor();
+        return engine != nullptr && engine->IsActive() ? engine->GetPosition() : -1.0;
+    };
+    hooks.engine_set_position = [](double seconds) {
+        if (tempo::TempoProcessor* engine = tempo::CurrentTempoProcessor())
+            engine->SetPosition(seconds);
+    };
+    hooks.refresh_status = [this] { ports_.window->UpdateStatusBar(); };
+    hooks.save_settings = [this] { store::SaveSettings(settings_file_, settings_); };
+    hooks.set_shuffle_check = [this](bool on) { ports_.window->SetShuffleCheck(on); };
+    hooks.notify_playlist_dialog = [] { playlist::NotifyPlaylistDialog(); };
+    playlist::SetPlaylistHooks(std::move(hooks));
+
+    playback::PlaybackPorts& ports = playback::Ports();
+    ports.ui = ports_.ui;
+    ports.window = ports_.window;
+    ports.post_command = [this](int command, intptr_t lparam) {
+        switchboard_.PostCommand(command, lparam);
+    };
+    ports.post_message = [this](int message) { switchboard_.PostMessage(message); };
+    ports.download_complete = [this] { switchboard_.PostMessage(kDownloadCompleteMessage); };
+    ports.load_chapters = [](uint32_t information_stream) {
+        playback::LoadChapters(information_stream);
+    };
+    playback::SetChapterHooks({&playback::HasChapters, [](int direction) {
+                                   if (direction > 0)
+                                       playback::NextChapter();
+                                   else
+                                       playback::PreviousChapter();
+                               }});
+    ports.remembered_position = [](const std::string& path) {
+        return store::RememberedPosition(path);
+    };
+    // The end of a track is decided on the main thread, where the settings live.
+    ports.end_of_track = [this] { switchboard_.PostMessage(kEndOfTrackMessage); };
+}
+
+void Application::RegisterRoutes() {
+    Switchboard& s = switchboard_;
+    ShellWindow& window = *ports_.window;
+
+    s.OnCommand(cmd::kExit, [&window](intptr_t) { window.CloseWindow(); });
+    s.OnCommand(cmd::kTrayExit, [&window](intptr_t) { window.CloseWindow(); });
+    s.OnCommand(cmd::kHideToTray, [&window](intptr_t) { window.HideToTray(); });
+    s.OnCommand(cmd::kTrayRestore, [&window](intptr_t) { window.RestoreFromTray(); });
+    s.OnCommand(cmd::kToggleTray, [&window](intptr_t) {
+        if (window.IsWindowVisible())
+            window.HideToTray();
+        else
+            window.RestoreFromTray();
+    });
+    s.OnCommand(cmd::kReadme, [this](intptr_t) { OpenDocument(cmd::kReadme); });
+    s.OnCommand(cmd::kManual, [this](intptr_t) { OpenDocument(cmd::kManual); });
+
+    s.OnTimer(timer::kStatusBar, [&window] { window.UpdateStatusBar(); });
+    s.OnTimer(timer::kHandOverBatch, [this] {
+        hand_over_.SetOptions(
+            {settings_.disable_batch_delay, settings_.load_folder, settings_.bring_to_front});
+        hand_over_.BatchTimerTick();
+        ports_.window->UpdateStatusBar();
+        ports_.window->UpdateWindowTitle();
+    });
+
+    s.OnMessage(msg::kSpeech, [](PostedMessage&) { speech::DrainSpeechQueue(); });
+    s.OnMessage(msg::kTrayIcon, [&window](PostedMessage& m) {
+        if (m.lparam == kTrayDoubleClick)
+            window.RestoreFromTray();
+        else if (m.lparam == kTrayRightButtonUp)
+            window.ShowTrayMenu();
+    });
+}
+
+void Application::RegisterExitSequence() {
+    Switchboard& s = switchboard_;
+    s.AddExitStep("timers", [this] {
+        for (int id : {timer::kStatusBar, timer::kScheduler, timer::kScheduledEnd})
+            ports_.timers->StopTimer(id);
+    });
+    s.AddExitStep("tray", [this] { ports_.window->RemoveTrayIcon(); });
+    s.AddExitStep("recording", [] { playback::StopRecording(); });
+    s.AddExitStep("remembered position", [] {
+        if (playback::Media().output_stream != 0 && playlist::HasCurrentItem())
+            store::SaveRememberedPosition(playlist::CurrentEntry());
+    });
+    // The playback state, then the settings, into one write of the file.
+    s.AddExitStep("playback state and settings", [this] {
+        store::IniDocument ini = store::IniDocument::Load(settings_file_);
+        store::WritePlaybackState(ini, settings_);
+        store::WriteSettings(settings_, ini);
+        if (!ini.Save(settings_file_)) Log("EXIT", "The settings file could not be written");
+    });
+    s.AddExitStep("database", [] { store::CloseDatabase(); });
+    s.AddExitStep("log", [] { StopLog(); });
+    s.AddExitStep("audio", [] { playback::StopOutput(); });
+    s.AddExitStep("speech", [] { speech::ShutdownSpeechQueue(); });
+    s.AddExitStep("quit", [this] {
+        if (ports_.quit) ports_.quit(0);
+    });
+}
+
+bool Application::InitialiseWindow() {
+    if (!playback::StartOutput()) return false;
+    store::OpenDatabase(database_file_);
+    effects::LoadEffectValuesFromSettings();
+    speech::InitSpeechQueue([this] { switchboard_.PostMessage(msg::kSpeech); },
+                            ports_.speech_output);
+    ports_.timers->StartTimer(timer::kStatusBar, kStatusBarPeriodMs, false);
+    ports_.timers->StartTimer(timer::kScheduler, kSchedulerPeriodMs, false);
+    hand_over_.SetWindowCreationTime(ports_.now_ms());
+    hand_over_.SetOptions(
+        {settings_.disable_batch_delay, settings_.load_folder, settings_.bring_to_front});
+    // The launch's own files: with LoadFolder and a single file, its whole folder.
+    if (playlist::PlaylistSize() > 0) {
+        int start = 0;
+        if (settings_.load_folder && playlist::PlaylistSize() == 1) {
+            playlist::FolderListing listing =
+                playlist::LoadFolderOfFile(playlist::Playlist().entries.front());
+            playlist::ReplacePlaylist(std::move(listing.entries));
+            start = listing.index;
+        }
+        playlist::PlayItem(start, true);
+    }
+    ports_.window->SetShuffleCheck(settings_.shuffle);
+    ports_.window->UpdateStatusBar();
+    return true;
+}
+
+void Application::OpenDocument(int command) {
+    std::filesystem::path path = executable_folder_ / "docs";
+    if (command == cmd::kReadme)
+        path /= "readme.txt";
+    else
+        path /= text::CurrentLanguage() == "fr" ? "manual_fr.html" : "manual_en.html";
+    if (ports_.open_document && ports_.open_document(path.string())) return;
+    const bool readme = command == cmd::kReadme;
+    ports_.ui->ShowMessage(
+        text::LookUpText(readme ? "Readme" : "Manual"),
+        text::LookUpText(readme ? "Could not open readme.txt. Make sure the docs folder is "
+                                  "present alongside Lumenplayer.exe."
+                                : "Could not open the manual. Make sure the docs folder is "
+                                  "present alongside Lumenplayer.exe."),
+        MessageIcon::kWarning);
+}
+
+StatusSnapshot Application::CurrentStatus() const {
+    StatusSnapshot snapshot;
+    snapshot.volume = settings_.volume;
+    const playback::MediaState& media = playback::Media();
+    if (media.output_stream == 0) return snapshot;
+    tempo::TempoProcessor* engine = tempo::CurrentTempoProcessor();
+    if (engine != nullptr && engine->IsActive()) {
+        snapshot.position = engine->GetPosition();
+        snapshot.length = engine->GetLength();
+    }
+    switch (audio::ChannelIsActive(media.output_stream)) {
+        case audio::kActivePlaying:
+            snapshot.state = PlayState::kPlaying;
+            break;
+        case audio::kActivePaused:
+            snapshot.state = PlayState::kPaused;
+            break;
+        case audio::kActiveStalled:
+            snapshot.state = PlayState::kStalled;
+            break;
+        default:
+            snapshot.state = PlayState::kStopped;
+            break;
+    }
+    snapshot.bitrate_kbps = playback::GetCurrentBitrate();
+    snapshot.recording = playback::IsRecording();
+    float vbr = 0;
+    snapshot.variable_bitrate =
+        media.information_stream != 0 &&
+        audio::ChannelGetAttribute(media.information_stream, audio::kAttribVbr, &vbr) && vbr > 0;
+    return snapshot;
+}
+
+TitleSnapshot Application::CurrentTitle() const {
+    TitleSnapshot snapshot;
+    snapshot.show_title_in_window = settings_.show_title_in_window;
+    const auto& list = playlist::Playlist();
+    if (list.current >= 0 && list.current < static_cast<int>(list.entries.size())) {
+        snapshot.has_current_item = true;
+        snapshot.current_entry = list.entries[static_cast<size_t>(list.current)];
+        snapshot.track_title = playback::TitleText();
+    }
+    return snapshot;
+}
+
+}  // namespace lumen

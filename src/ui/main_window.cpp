@@ -1,0 +1,320 @@
+#include "ui/main_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QStyle>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+#include "base/command_ids.h"
+#include "base/text_table.h"
+#include "playlist/recent_files.h"
+#include "shell/accelerators.h"
+#include "shell/application.h"
+#include "shell/menu_model.h"
+#include "shell/status_text.h"
+#include "store/settings_file.h"
+#include "ui/translate_widgets.h"
+
+namespace lumen {
+
+namespace {
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+constexpr int kTimePartWidth = 200;
+constexpr int kVolumePartWidth = 100;
+}  // namespace
+
+int KeyIdFromEvent(int qt_key, quint32 native_scan_code, Qt::KeyboardModifiers modifiers) {
+    // Digits go by their key on the digit row, as the original accelerators do, so Shift+1 and
+    // layouts that need Shift for digits still reach the right command. X11 key codes 10..19
+    // are that row (1..9, 0).
+    if (native_scan_code >= 10 && native_scan_code <= 19)
+        return native_scan_code == 19 ? '0' : static_cast<int>('1' + native_scan_code - 10);
+    if (qt_key >= Qt::Key_A && qt_key <= Qt::Key_Z) return 'A' + (qt_key - Qt::Key_A);
+    if (qt_key >= Qt::Key_0 && qt_key <= Qt::Key_9) return '0' + (qt_key - Qt::Key_0);
+    if (modifiers & Qt::ShiftModifier) {
+        // The shifted digit row of a US layout.
+        static const std::pair<int, char> shifted[] = {
+            {Qt::Key_Exclam, '1'},    {Qt::Key_At, '2'},       {Qt::Key_NumberSign, '3'},
+            {Qt::Key_Dollar, '4'},    {Qt::Key_Percent, '5'},  {Qt::Key_AsciiCircum, '6'},
+            {Qt::Key_Ampersand, '7'}, {Qt::Key_Asterisk, '8'}, {Qt::Key_ParenLeft, '9'},
+            {Qt::Key_ParenRight, '0'}};
+        for (auto [key, digit] : shifted)
+            if (qt_key == key) return digit;
+    }
+    switch (qt_key) {
+        case Qt::Key_Space:
+            return kKeySpace;
+        case Qt::Key_Left:
+            return kKeyLeft;
+        case Qt::Key_Right:
+            return kKeyRight;
+        case Qt::Key_Up:
+            return kKeyUp;
+        case Qt::Key_Down:
+            return kKeyDown;
+        case Qt::Key_Home:
+            return kKeyHome;
+        case Qt::Key_End:
+            return kKeyEnd;
+        case Qt::Key_Backspace:
+            return kKeyBackspace;
+        case Qt::Key_Comma:
+            return kKeyComma;
+        case Qt::Key_Period:
+            return kKeyPeriod;
+        case Qt::Key_BracketLeft:
+            return kKeyBracketLeft;
+        case Qt::Key_BracketRight:
+            return kKeyBracketRight;
+        case Qt::Key_Equal:
+            return kKeyEqual;
+        case Qt::Key_Minus:
+            return kKeyMinus;
+        case Qt::Key_F1:
+            return kKeyF1;
+        case Qt::Key_F11:
+            return kKeyF11;
+        default:
+            return 0;
+    }
+}
+
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
+    setObjectName("LumenplayerWindow");
+    setWindowTitle("Lumenplayer");
+    setAccessibleName("Lumenplayer");
+    resize(500, 150);
+
+    auto* central = new QWidget(this);
+    central->setObjectName("mainArea");
+    central->setFocusPolicy(Qt::StrongFocus);
+    central->setAccessibleName("Lumenplayer");
+    setCentralWidget(central);
+    // Kept for the video engine; shown only while a video plays.
+    video_surface_ = new QWidget(central);
+    video_surface_->setObjectName("videoSurface");
+    video_surface_->setGeometry(0, 0, 100, 100);
+    video_surface_->setStyleSheet("background: black");
+    video_surface_->hide();
+
+    QStatusBar* bar = statusBar();
+    bar->setSizeGripEnabled(true);
+    const int widths[3] = {kTimePartWidth, kVolumePartWidth, 0};
+    for (int i = 0; i < 3; ++i) {
+        status_parts_[i] = new QLabel(bar);
+        status_parts_[i]->setObjectName(QString("statusPart%1").arg(i));
+        if (widths[i] > 0) status_parts_[i]->setFixedWidth(widths[i]);
+        bar->addWidget(status_parts_[i], widths[i] > 0 ? 0 : 1);
+    }
+
+    BuildMenus();
+    qApp->installEventFilter(this);
+}
+
+MainWindow::~MainWindow() {
+    qApp->removeEventFilter(this);
+}
+
+void MainWindow::Attach(Application* application) {
+    application_ = application;
+    application_->switchboard().SetWaker(
+        [this] { QMetaObject::invokeMethod(this, "ProcessPosted", Qt::QueuedConnection); });
+    if (QAction* shuffle = ActionForCommand(cmd::kShuffle))
+        shuffle->setChecked(store::AppSettings().shuffle);
+}
+
+void MainWindow::BuildMenus() {
+    for (const MenuItem& top : MainMenu()) {
+        QMenu* menu = menuBar()->addMenu(QString::fromUtf8(top.text));
+        AddItems(menu, top.submenu);
+    }
+    // The recent files are listed afresh each time the File menu opens.
+    QMenu* file_menu = menuBar()->actions().front()->menu();
+    connect(file_menu, &QMenu::aboutToShow, this, [this] { RefreshRecentMenu(); });
+}
+
+void MainWindow::RefreshRecentMenu() {
+    auto* recent = findChild<QMenu*>("recentFilesMenu");
+    if (recent == nullptr) return;
+    recent->clear();
+    const std::vector<std::string> texts =
+        playlist::RecentMenuTexts(store::AppSettings().recent_files);
+    if (texts.empty()) {
+        recent->addAction(Q(text::LookUpText("(Empty)")))->setEnabled(false);
+        return;
+    }
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const int command = cmd::kRecentFirst + static_cast<int>(i);
+        QAction* action = recent->addAction(Q(texts[i]));
+        action->setObjectName(QString("command%1").arg(command));
+        connect(action, &QAction::triggered, this, [this, command] {
+            if (application_ != nullptr) application_->switchboard().Command(command);
+        });
+    }
+}
+
+void MainWindow::AddItems(QMenu* menu, const std::vector<MenuItem>& items) {
+    for (const MenuItem& item : items) {
+        if (item.text == nullptr) {
+            menu->addSeparator();
+        } else if (!item.submenu.empty()) {
+            QMenu* submenu = menu->addMenu(QString::fromUtf8(item.text));
+            if (item.object_name != nullptr) submenu->setObjectName(item.object_name);
+            AddItems(submenu, item.submenu);
+        } else {
+            QAction* action = menu->addAction(QString::fromUtf8(item.text));
+            action->setCheckable(item.checkable);
+            if (item.command == 0) {
+                action->setEnabled(false);
+                continue;
+            }
+            const int command = item.command;
+            action->setObjectName(QString("command%1").arg(command));
+            actions_[command] = action;
+            connect(action, &QAction::triggered, this, [this, command] {
+                if (application_ != nullptr) application_->switchboard().Command(command);
+            });
+        }
+    }
+}
+
+QAction* MainWindow::ActionForCommand(int command) const {
+    auto found = actions_.find(command);
+    return found == actions_.end() ? nullptr : found->second;
+}
+
+void MainWindow::TranslateMenus() {
+    text::TranslateMenu(menuBar());
+    if (tray_menu_ != nullptr) text::TranslateMenu(tray_menu_);
+}
+
+void MainWindow::ProcessPosted() {
+    if (application_ != nullptr) application_->switchboard().ProcessPosted();
+}
+
+void MainWindow::Post(int command) {
+    if (application_ != nullptr) application_->switchboard().PostCommand(command);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress || application_ == nullptr)
+        return QMainWindow::eventFilter(watched, event);
+    // Accelerators act only while this window is the active one and no menu is in use; dialogs
+    // are windows of their own and keep their keys.
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget == nullptr || widget->window() != this || QApplication::activePopupWidget() ||
+        menuBar()->hasFocus())
+        return QMainWindow::eventFilter(watched, event);
+    auto* key_event = static_cast<QKeyEvent*>(event);
+    int modifiers = 0;
+    if (key_event->modifiers() & Qt::ControlModifier) modifiers |= kModCtrl;
+    if (key_event->modifiers() & Qt::ShiftModifier) modifiers |= kModShift;
+    if (key_event->modifiers() & Qt::AltModifier) modifiers |= kModAlt;
+    int key = KeyIdFromEvent(key_event->key(), key_event->nativeScanCode(), key_event->modifiers());
+    int command = key != 0 ? FindAccelerator(modifiers, key) : 0;
+    if (command == 0) return QMainWindow::eventFilter(watched, event);
+    application_->switchboard().Command(command);
+    return true;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (application_ != nullptr) application_->switchboard().RunExitSequence();
+    event->accept();
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isMinimized() &&
+        store::AppSettings().minimize_to_tray)
+        QTimer::singleShot(0, this, [this] { HideToTray(); });
+}
+
+void MainWindow::EnsureTrayIcon() {
+    if (tray_icon_ != nullptr) return;
+    tray_menu_ = new QMenu(this);
+    tray_menu_->setObjectName("trayMenu");
+    tray_menu_->setAccessibleName("Lumenplayer");
+    for (const MenuItem& item : TrayMenu()) {
+        if (item.text == nullptr) {
+            tray_menu_->addSeparator();
+            continue;
+        }
+        QAction* action = tray_menu_->addAction(Q(text::LookUpText(item.text)));
+        const int command = item.command;
+        connect(action, &QAction::triggered, this, [this, command] { Post(command); });
+    }
+    tray_icon_ = new QSystemTrayIcon(style()->standardIcon(QStyle::SP_MediaPlay), this);
+    tray_icon_->setToolTip("Lumenplayer");
+    tray_icon_->setContextMenu(tray_menu_);
+    connect(tray_icon_, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (application_ == nullptr) return;
+                if (reason == QSystemTrayIcon::DoubleClick || reason == QSystemTrayIcon::Trigger)
+                    application_->switchboard().PostMessage(msg::kTrayIcon, 0, kTrayDoubleClick);
+            });
+}
+
+void MainWindow::HideToTray() {
+    EnsureTrayIcon();
+    tray_icon_->show();
+    hide();
+}
+
+void MainWindow::RestoreFromTray() {
+    if (isMinimized())
+        showNormal();
+    else
+        show();
+    raise();
+    activateWindow();
+}
+
+void MainWindow::BringToFront() {
+    RestoreFromTray();
+}
+
+void MainWindow::ShowTrayMenu() {
+    EnsureTrayIcon();
+    activateWindow();
+    tray_menu_->popup(QCursor::pos());
+}
+
+void MainWindow::RemoveTrayIcon() {
+    if (tray_icon_ != nullptr) tray_icon_->hide();
+}
+
+QString MainWindow::StatusPartText(int part) const {
+    return part >= 0 && part < 3 ? status_parts_[part]->text() : QString();
+}
+
+void MainWindow::UpdateStatusBar() {
+    if (application_ == nullptr) return;
+    StatusTexts texts = ComposeStatusTexts(application_->CurrentStatus());
+    const std::string* parts[3] = {&texts.time, &texts.volume, &texts.state};
+    // Only real changes reach the labels, so the periodic refresh never chatters.
+    for (int i = 0; i < 3; ++i) {
+        QString value = Q(*parts[i]);
+        if (status_parts_[i]->text() != value) status_parts_[i]->setText(value);
+    }
+}
+
+void MainWindow::SetShuffleCheck(bool on) {
+    if (QAction* shuffle = ActionForCommand(cmd::kShuffle)) shuffle->setChecked(on);
+}
+
+void MainWindow::UpdateWindowTitle() {
+    if (application_ == nullptr) return;
+    QString title = Q(ComposeWindowTitle(application_->CurrentTitle()));
+    if (windowTitle() != title) setWindowTitle(title);
+}
+
+}  // namespace lumen

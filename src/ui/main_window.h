@@ -1,0 +1,74 @@
+// The main window: the menu bar, a three-part status bar, the hidden video surface and the tray
+// icon. Keys and menu items become command numbers for the switchboard.
+#pragma once
+
+#include <QMainWindow>
+#include <functional>
+#include <map>
+
+#include "base/ui_port.h"
+
+class QLabel;
+class QMenu;
+class QSystemTrayIcon;
+
+namespace lumen {
+
+class Application;
+struct MenuItem;
+
+class MainWindow : public QMainWindow, public ShellWindow {
+    Q_OBJECT
+public:
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // Connects the window to the program; menus and keys reach its switchboard from then on.
+    void Attach(Application* application);
+
+    // ShellWindow
+    void HideToTray() override;
+    void RestoreFromTray() override;
+    bool IsWindowVisible() const override { return isVisible(); }
+    void ShowTrayMenu() override;
+    void RemoveTrayIcon() override;
+    void BringToFront() override;
+    void UpdateStatusBar() override;
+    void UpdateWindowTitle() override;
+    void SetShuffleCheck(bool on) override;
+    void CloseWindow() override { close(); }
+
+    // Translates the menu bar into the interface language.
+    void TranslateMenus();
+    // The text of status bar part 0, 1 or 2.
+    QString StatusPartText(int part) const;
+    QAction* ActionForCommand(int command) const;
+    // Lists the recent files in the File menu's submenu.
+    void RefreshRecentMenu();
+
+public slots:
+    void ProcessPosted();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildMenus();
+    void AddItems(QMenu* menu, const std::vector<MenuItem>& items);
+    void EnsureTrayIcon();
+    void Post(int command);
+
+    Application* application_ = nullptr;
+    QLabel* status_parts_[3] = {};
+    QWidget* video_surface_ = nullptr;
+    QSystemTrayIcon* tray_icon_ = nullptr;
+    QMenu* tray_menu_ = nullptr;
+    std::map<int, QAction*> actions_;
+};
+
+// Our key id for a key press (see accelerators.h), or 0.
+int KeyIdFromEvent(int qt_key, quint32 native_scan_code, Qt::KeyboardModifiers modifiers);
+
+}  // namespace lumen

@@ -1,0 +1,32 @@
+// Message boxes, questions and file choosers with Qt, owned by the program's active window.
+#pragma once
+
+#include <QWidget>
+
+#include "base/ui_port.h"
+
+namespace lumen {
+
+class QtUiPort : public UiPort {
+public:
+    explicit QtUiPort(QWidget* main_window) : main_window_(main_window) {}
+    void ShowMessage(const std::string& title, const std::string& text, MessageIcon icon) override;
+    bool AskYesNo(const std::string& title, const std::string& text) override;
+    std::optional<std::string> AskText(const std::string& object_name, const std::string& title,
+                                       const std::string& label,
+                                       const std::string& initial) override;
+    void ShowTextWindow(const std::string& caption, const std::string& text) override;
+    int ShowPopupMenu(const std::vector<PopupMenuItem>& items) override;
+    ClipboardData ReadClipboard() override;
+    void OpenDialog(DialogId dialog) override;
+    std::vector<std::string> ChooseFilesToOpen(const std::string& title,
+                                               const std::vector<std::string>& filters,
+                                               bool multiple) override;
+    std::string ChooseFolder(const std::string& title) override;
+
+private:
+    QWidget* Owner() const;
+    QWidget* main_window_;
+};
+
+}  // namespace lumen
