@@ -53,10 +53,18 @@ Channel::~Channel() = default;
 // ---- Production ----
 
 ProducedBlock Channel::ProduceBlock(float* out, int64_t frames) {
-    ProducedBlock block = producer_->Produce(out, frames);
+    ProducedBlock block;
+    // The producers and effects drive other libraries (SoundTouch, Rubber Band, FFmpeg); one of
+    // them throwing ends this stream, never the program.
+    try {
+        block = producer_->Produce(out, frames);
+        if (block.frames > 0) chain_.Run(handle_, out, block.frames, channels());
+    } catch (...) {
+        block.frames = 0;
+        block.ended = true;
+    }
     if (block.frames <= 0) return block;
     const int ch = channels();
-    chain_.Run(handle_, out, block.frames, ch);
 
     const int64_t tail_frames = static_cast<int64_t>(fade_tail_.size()) / ch;
     if (fade_done_ < tail_frames) {
@@ -223,7 +231,12 @@ bool Channel::RepositionLocked(int64_t frame, bool keep_tail) {
         tail.resize(static_cast<size_t>(n * channels()));
         ring_->Peek(tail.data(), n);
     }
-    if (!producer_->Seek(frame)) return false;
+    try {
+        if (!producer_->Seek(frame)) return false;
+    } catch (...) {
+        SetLastError(kErrorPosition);
+        return false;
+    }
     ResetBuffers(frame);
     chain_.Reset();
     fade_tail_ = std::move(tail);
@@ -404,7 +417,12 @@ bool Channel::SetAttribute(uint32_t attrib, float value) {
         }
         default: {
             ProductionLock lock(*this);
-            return producer_->SetAttribute(attrib, value);
+            try {
+                return producer_->SetAttribute(attrib, value);
+            } catch (...) {
+                SetLastError(kErrorIllegalParam);
+                return false;
+            }
         }
     }
 }

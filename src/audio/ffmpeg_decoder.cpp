@@ -11,6 +11,7 @@
 #include "audio/audio_error.h"
 #include "audio/ffmpeg_handles.h"
 #include "audio/mp3_info.h"
+#include "audio/rate_limit.h"
 #include "audio/tag_reader.h"
 
 extern "C" {
@@ -625,7 +626,7 @@ std::unique_ptr<SampleSource> OpenFfmpegDecoder(const std::filesystem::path& pat
     auto decoder = std::make_unique<FfmpegDecoder>();
     error = decoder->Open(path);
     if (error != kOk) return nullptr;
-    return decoder;
+    return LimitSourceRate(std::move(decoder), error);
 }
 
 std::unique_ptr<SampleSource> OpenFfmpegDecoder(DecoderInput input, int& error,
@@ -634,7 +635,7 @@ std::unique_ptr<SampleSource> OpenFfmpegDecoder(DecoderInput input, int& error,
     error = decoder->Open(std::move(input));
     if (open_av_error != nullptr) *open_av_error = decoder->open_av_error();
     if (error != kOk) return nullptr;
-    return decoder;
+    return LimitSourceRate(std::move(decoder), error);
 }
 
 }  // namespace lumen::audio

@@ -1,5 +1,6 @@
 #include "playback/playback_state.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "playback/media_state.h"
@@ -20,6 +21,25 @@ tempo::TempoProcessor* ActiveEngine() {
     if (playback::Media().output_stream == 0) return nullptr;
     tempo::TempoProcessor* engine = tempo::CurrentTempoProcessor();
     return engine != nullptr && engine->IsActive() ? engine : nullptr;
+}
+
+// The numbers n below `count` that have a "Track<n>" key, in order. Asking for every number up
+// to the count would let a count of 2147483647 hold up the start for minutes; the keys that are
+// there give the same entries.
+std::vector<int> TrackNumbers(const IniDocument& ini, int count) {
+    std::vector<int> numbers;
+    for (const std::string& key : ini.Keys("Playlist")) {
+        if (key.size() < 6 || key.size() > 15 || !EqualsIgnoreCase(key.substr(0, 5), "Track"))
+            continue;
+        const std::string digits = key.substr(5);
+        if (digits.find_first_not_of("0123456789") != std::string::npos) continue;
+        if (digits.size() > 1 && digits[0] == '0') continue;  // "Track%d" never writes "Track07"
+        const long long n = std::stoll(digits);
+        if (n < count) numbers.push_back(static_cast<int>(n));
+    }
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    return numbers;
 }
 
 }  // namespace
@@ -54,7 +74,7 @@ SavedState ReadPlaybackState(const IniDocument& ini, const Settings& settings) {
     if (!settings.remember_state) return state;
     const int count = ini.GetInt("State", "TrackCount", 0);
     int current = ini.GetInt("State", "CurrentTrack", 0);
-    for (int i = 0; i < count; ++i) {
+    for (int i : TrackNumbers(ini, count)) {
         std::string entry = ini.GetString("Playlist", "Track" + std::to_string(i), "", kEntryChars);
         if (!entry.empty()) state.entries.push_back(std::move(entry));
     }
