@@ -1,6 +1,7 @@
 #include "audio/ffmpeg_decoder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -90,6 +91,10 @@ int64_t DsfSampleFrames(const std::filesystem::path& path) {
     return static_cast<int64_t>(bits / 8);
 }
 
+// FFmpeg's own way of opening the connections of a demuxer, which ours wraps.
+using IoOpen = int (*)(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**);
+std::atomic<IoOpen> g_default_io_open{nullptr};
+
 MetadataList ToList(const AVDictionary* dict) {
     MetadataList list;
     const AVDictionaryEntry* e = nullptr;
@@ -137,6 +142,9 @@ private:
     void CollectTags(const std::filesystem::path& path);
 
     int OpenDecoded();
+    // FFmpeg's callback for every connection of a network demuxer: adds our options.
+    static int OpenNested(AVFormatContext* s, AVIOContext** pb, const char* url, int flags,
+                          AVDictionary** options);
 
     std::filesystem::path path_;
     DecoderInput input_;
@@ -200,6 +208,12 @@ int FfmpegDecoder::OpenInput() {
         if (raw == nullptr) return kErrorMemory;
         raw->interrupt_callback.callback = input_.interrupt;
         raw->interrupt_callback.opaque = input_.interrupt_opaque;
+        if (!input_.nested_options.empty()) {
+            IoOpen expected = nullptr;
+            g_default_io_open.compare_exchange_strong(expected, raw->io_open);
+            raw->opaque = this;
+            raw->io_open = &FfmpegDecoder::OpenNested;
+        }
         AVDictionary* options = nullptr;
         for (const auto& [key, value] : input_.options)
             av_dict_set(&options, key.c_str(), value.c_str(), 0);
@@ -255,6 +269,14 @@ int FfmpegDecoder::OpenInput() {
     if (codec_->sample_rate <= 0 || codec_->ch_layout.nb_channels <= 0) return kErrorFileForm;
     start_ts_ = stream_->start_time != AV_NOPTS_VALUE ? stream_->start_time : 0;
     return kOk;
+}
+
+int FfmpegDecoder::OpenNested(AVFormatContext* s, AVIOContext** pb, const char* url, int flags,
+                              AVDictionary** options) {
+    const auto* self = static_cast<const FfmpegDecoder*>(s->opaque);
+    for (const auto& [key, value] : self->input_.nested_options)
+        av_dict_set(options, key.c_str(), value.c_str(), 0);
+    return g_default_io_open.load()(s, pb, url, flags, options);
 }
 
 int FfmpegDecoder::Open(const std::filesystem::path& path) {
