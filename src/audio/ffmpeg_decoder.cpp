@@ -11,6 +11,7 @@
 
 #include "audio/audio_error.h"
 #include "audio/ffmpeg_handles.h"
+#include "audio/flac_metadata_filter.h"
 #include "audio/mp3_info.h"
 #include "audio/rate_limit.h"
 #include "audio/tag_reader.h"
@@ -151,6 +152,10 @@ private:
     bool network_ = false;  // no local file behind the input: skip what reads it directly
     int open_av_error_ = 0;
     std::string head_;  // network input: its first bytes as the demuxer probed them
+    // A local FLAC file shown to FFmpeg without its huge comment block; declared before the
+    // demuxer, which reads through it, so that it goes after it.
+    std::unique_ptr<FilteredFileIo> filtered_io_;
+    bool filter_checked_ = false;
     FormatContextPtr fmt_;
     CodecContextPtr codec_;
     SwrContextPtr swr_;
@@ -232,6 +237,20 @@ int FfmpegDecoder::OpenInput() {
             head_.assign(reinterpret_cast<const char*>(pb->buffer),
                          static_cast<size_t>(pb->buf_end - pb->buffer));
     } else {
+        if (!filter_checked_) {
+            filtered_io_ = FilteredFileIo::ForFlacComments(path_);
+            filter_checked_ = true;
+        }
+        if (filtered_io_) {
+            raw = avformat_alloc_context();
+            if (raw == nullptr) return kErrorMemory;
+            raw->pb = filtered_io_->NewContext();
+            if (raw->pb == nullptr) {
+                avformat_free_context(raw);
+                return kErrorMemory;
+            }
+            raw->flags |= AVFMT_FLAG_CUSTOM_IO;
+        }
         r = avformat_open_input(&raw, path_.c_str(), nullptr, nullptr);
     }
     if (r < 0) {

@@ -46,6 +46,7 @@ inline constexpr int kMute = 218;
 inline constexpr int kRepeat = 219;
 inline constexpr int kPreviousSeekUnit = 220;
 inline constexpr int kNextSeekUnit = 221;
+inline constexpr int kCancelOpen = 222;  // Escape: drop a URL that is still being opened
 inline constexpr int kPreviousEffect = 230;
 inline constexpr int kNextEffect = 231;
 inline constexpr int kEffectUp = 232;

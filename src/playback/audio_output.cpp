@@ -88,6 +88,7 @@ bool StartOutput() {
 
 void StopOutput() {
     CloseAudio();
+    ShutdownOpening();  // no worker may still be making a stream once output is gone
     audio::FreeOutput();
 }
 
@@ -120,14 +121,25 @@ bool ReinitialiseOnDevice(int index) {
     if (InitOn(index)) {
         settings.device_index = index;
         settings.device_name = DeviceNameOfIndex(index);
-        if (!item.empty() && OpenMedia(item) && media.output_stream != 0) {
+        // Where the new stream is, and whether it plays, as on the old device.
+        const auto resume = [position, was_playing] {
+            MediaState& now = Media();
+            if (now.output_stream == 0) return;
             if (tempo::TempoProcessor* engine = tempo::CurrentTempoProcessor())
                 engine->SetPosition(position);
-            if (!was_playing) audio::ChannelPause(media.output_stream);
+            if (!was_playing) audio::ChannelPause(now.output_stream);
             if (Ports().window != nullptr) {
                 Ports().window->UpdateWindowTitle();
                 Ports().window->UpdateStatusBar();
             }
+        };
+        if (!item.empty() && OpenMedia(item)) {
+            if (OpenPending())
+                WhenOpened([resume](bool opened) {
+                    if (opened) resume();
+                });
+            else if (media.output_stream != 0)
+                resume();
         }
         return true;
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string_view>
 
 #include "audio/audio_library.h"
@@ -12,7 +13,9 @@
 #include "effects/effect_chain.h"
 #include "playback/media_state.h"
 #include "playback/playback_ports.h"
+#include "playback/url_opener.h"
 #include "playlist/playlist.h"
+#include "speech/speech_queue.h"
 #include "store/settings_file.h"
 #include "tempo/tempo_processor.h"
 
@@ -101,6 +104,59 @@ void FinishOutput(MediaState& media, bool apply_rate) {
 
 namespace {
 uint32_t g_default_sound_font = 0;
+
+// The URL being opened in the background, and what comes after it.
+struct PendingUrl {
+    std::string url;
+    bool quiet = false;
+    std::function<void(bool)> next;
+};
+PendingUrl g_pending;
+
+UrlOpener& Opener() {
+    static UrlOpener opener;
+    return opener;
+}
+
+void ShowUrlError(const std::string& url, int code) {
+    std::string shown = url.size() > 100 ? url.substr(0, 100) + "..." : url;
+    ShowError(text::LookUpText("Cannot play URL:") + "\n" + shown + "\n\n" +
+              text::LookUpText("Error: ") + text::LookUpText(UrlErrorText(code)) + " (" +
+              text::LookUpText("code ") + std::to_string(code) + ")");
+}
+
+// The rest of OpenUrl once the source exists: false after a failure (reported unless quiet).
+bool PlayUrlSource(uint32_t source, bool quiet) {
+    MediaState& media = Media();
+    AdoptSource(media, source);
+    media.metadata_sync = audio::ChannelSetSync(source, audio::kSyncMeta, 0, OnMetadata, nullptr);
+    const int64_t length = audio::ChannelGetLength(source);
+    media.live = length == 0 || length == -1;
+
+    media.output_stream = BuildOutputStream(source, tempo::kSoundTouch, !media.live);
+    if (media.output_stream == 0) {
+        audio::StreamFree(source);
+        media.decoding_source = media.information_stream = 0;
+        media.metadata_sync = 0;
+        if (!quiet) ShowError(text::LookUpText("Failed to create tempo stream for URL."));
+        return false;
+    }
+    FinishOutput(media, !media.live);
+    audio::ChannelSetAttribute(media.output_stream, audio::kAttribBuffer, 1.0f);
+    effects::ApplyEffectChain(media.output_stream);
+    media.end_sync =
+        audio::ChannelSetSync(media.output_stream, audio::kSyncEnd, 0, OnEndOfStream, nullptr);
+    if (!media.live && media.information_stream != 0) {
+        if (Ports().load_chapters) Ports().load_chapters(media.information_stream);
+        media.download_sync = audio::ChannelSetSync(media.information_stream,
+                                                    audio::kSyncDownload | audio::kSyncOneTime, 0,
+                                                    OnDownloadComplete, nullptr);
+    }
+    audio::ChannelPlay(media.output_stream, false);
+    media.kind = MediaKind::kAudio;
+    media.video_shown = false;
+    return true;
+}
 }  // namespace
 
 uint32_t DefaultSoundFont() {
@@ -164,6 +220,7 @@ const char* UrlErrorText(int code) {
 }
 
 void CloseAudio() {
+    if (Opener().Pending()) CancelOpen();
     MediaState& media = Media();
     if (media.output_stream != 0) {
         if (media.end_sync != 0) audio::ChannelRemoveSync(media.output_stream, media.end_sync);
@@ -203,10 +260,10 @@ bool OpenMedia(const std::string& path) {
         return false;
     }
 
+    CloseAudio();
     MediaState& media = Media();
     media.opening = true;
     media.live = false;
-    CloseAudio();
 
     const store::Settings& settings = store::AppSettings();
     uint32_t source = 0;
@@ -267,56 +324,59 @@ bool OpenUrl(const std::string& url, bool quiet) {
                 MessageIcon::kWarning);
         return false;
     }
+    CloseAudio();
     MediaState& media = Media();
     media.opening = true;
-    CloseAudio();
 
     // Our URL stream serves every format the AAC add-on and the plain library took, blocking
-    // or not, so one attempt stands for the four.
-    uint32_t source = audio::CreateUrlStream(
-        url, audio::kStreamDecode | audio::kStreamStatus | audio::kSampleFloat);
-    if (source == 0) {
-        const int code = audio::LastError();
-        media.opening = false;
-        if (!quiet) {
-            std::string shown = url.size() > 100 ? url.substr(0, 100) + "..." : url;
-            ShowError(text::LookUpText("Cannot play URL:") + "\n" + shown + "\n\n" +
-                      text::LookUpText("Error: ") + text::LookUpText(UrlErrorText(code)) + " (" +
-                      text::LookUpText("code ") + std::to_string(code) + ")");
-        }
-        return false;
-    }
-    AdoptSource(media, source);
-    media.metadata_sync = audio::ChannelSetSync(source, audio::kSyncMeta, 0, OnMetadata, nullptr);
-    const int64_t length = audio::ChannelGetLength(source);
-    media.live = length == 0 || length == -1;
-
-    media.output_stream = BuildOutputStream(source, tempo::kSoundTouch, !media.live);
-    if (media.output_stream == 0) {
-        audio::StreamFree(source);
-        media.decoding_source = media.information_stream = 0;
-        media.metadata_sync = 0;
-        media.opening = false;
-        if (!quiet) ShowError(text::LookUpText("Failed to create tempo stream for URL."));
-        return false;
-    }
-    FinishOutput(media, !media.live);
-    audio::ChannelSetAttribute(media.output_stream, audio::kAttribBuffer, 1.0f);
-    effects::ApplyEffectChain(media.output_stream);
-    media.end_sync =
-        audio::ChannelSetSync(media.output_stream, audio::kSyncEnd, 0, OnEndOfStream, nullptr);
-    if (!media.live && media.information_stream != 0) {
-        if (Ports().load_chapters) Ports().load_chapters(media.information_stream);
-        media.download_sync = audio::ChannelSetSync(media.information_stream,
-                                                    audio::kSyncDownload | audio::kSyncOneTime, 0,
-                                                    OnDownloadComplete, nullptr);
-    }
-    audio::ChannelPlay(media.output_stream, false);
-    media.kind = MediaKind::kAudio;
-    media.video_shown = false;
-    media.opening = false;
+    // or not, so one attempt stands for the four. It is made on a worker: a stalled server
+    // must never freeze the window.
+    g_pending = PendingUrl{url, quiet, {}};
+    speech::speak(text::LookUpText("Loading"), true);
+    Opener().Start(url, audio::kStreamDecode | audio::kStreamStatus | audio::kSampleFloat, [] {
+        if (Ports().url_opened) Ports().url_opened();
+    });
     Refresh();
     return true;
+}
+
+bool OpenPending() {
+    return Opener().Pending();
+}
+
+void WhenOpened(std::function<void(bool opened)> next) {
+    g_pending.next = std::move(next);
+}
+
+void FinishPendingOpen() {
+    std::optional<UrlOpener::Result> result = Opener().Take();
+    if (!result) return;  // dropped meanwhile, or not ready
+    PendingUrl pending = std::move(g_pending);
+    g_pending = {};
+    MediaState& media = Media();
+    bool opened = false;
+    if (result->stream == 0) {
+        if (!pending.quiet) ShowUrlError(pending.url, result->error);
+    } else {
+        opened = PlayUrlSource(result->stream, pending.quiet);
+    }
+    media.opening = false;
+    Refresh();
+    if (pending.next) pending.next(opened);
+}
+
+void CancelOpen() {
+    if (!Opener().Pending()) return;
+    Opener().Cancel();
+    g_pending = {};
+    Media().opening = false;
+    Refresh();
+}
+
+void ShutdownOpening() {
+    Opener().Shutdown();
+    g_pending = {};
+    Media().opening = false;
 }
 
 }  // namespace lumen::playback

@@ -99,8 +99,17 @@ void RestorePlaybackState(const std::filesystem::path& file) {
     if (state.current < 0) return;
     playlist::Playlist().current = state.current;
     // Opened directly: not a new recent file, and no track change is announced.
-    if (!playback::OpenMedia(playlist::CurrentEntry()) || playback::Media().live) return;
-    if (state.position > 0) playback::SeekTo(state.position);
+    const double position = state.position;
+    const auto resume = [position] {
+        if (!playback::Media().live && position > 0) playback::SeekTo(position);
+    };
+    if (!playback::OpenMedia(playlist::CurrentEntry())) return;
+    if (playback::OpenPending())
+        playback::WhenOpened([resume](bool opened) {
+            if (opened) resume();
+        });
+    else
+        resume();
 }
 
 double RememberedPosition(const std::string& entry) {

@@ -82,6 +82,7 @@ void SetChapterHooks(ChapterHooks hooks) {
 
 void Play() {
     MediaState& media = Media();
+    if (OpenPending()) return;  // it starts playing once it is open
     if (media.output_stream != 0) {
         if (audio::ChannelIsActive(media.output_stream) == audio::kActivePlaying)
             if (auto* engine = ReadyEngine()) engine->SetPosition(0);
@@ -123,6 +124,10 @@ void Pause() {
 
 void Stop() {
     MediaState& media = Media();
+    if (OpenPending()) {
+        CancelOpen();
+        return;
+    }
     if (media.live) {
         CloseAudio();
     } else if (media.output_stream != 0) {

@@ -11,6 +11,7 @@
 #include "playback/chapters.h"
 #include "playback/effect_parameters.h"
 #include "playback/media_state.h"
+#include "playback/open_media.h"
 #include "playback/recording.h"
 #include "playback/track_info.h"
 #include "playback/transport.h"
@@ -127,6 +128,8 @@ void RegisterPlaybackRoutes(Switchboard& s, UiPort& ui, ShellWindow& window) {
 
     s.OnCommand(cmd::kPlayPause, [](intptr_t) { playback::PlayPause(); });
     s.OnCommand(cmd::kStop, [](intptr_t) { playback::Stop(); });
+    s.OnCommand(cmd::kCancelOpen, [](intptr_t) { playback::CancelOpen(); });
+    s.OnMessage(kUrlOpenedMessage, [](PostedMessage&) { playback::FinishPendingOpen(); });
     s.OnCommand(cmd::kPrevious, [](intptr_t) { playlist::PreviousItem(); });
     s.OnCommand(cmd::kNext, [](intptr_t lparam) { playlist::NextItem(lparam == 0); });
     s.OnMessage(kEndOfTrackMessage,

@@ -11,6 +11,7 @@ class ShellWindow;
 // Messages of our own (the WM_USER range above the design's numbers).
 inline constexpr int kEndOfTrackMessage = 0x0400 + 50;
 inline constexpr int kDownloadCompleteMessage = 0x0400 + 51;
+inline constexpr int kUrlOpenedMessage = 0x0400 + 52;  // a background open is ready
 
 void RegisterPlaybackRoutes(Switchboard& switchboard, UiPort& ui, ShellWindow& window);
 
