@@ -388,6 +388,7 @@ bool UrlSource::SeekFrame(int64_t frame) {
         position_ = frame;
         buffering_ = true;
         input_ended_ = false;
+        stalled_.store(true);
     }
     wake_.notify_all();
     return true;

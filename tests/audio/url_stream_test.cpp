@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <iterator>
 #include <mutex>
 #include <string>
@@ -389,6 +390,37 @@ TEST_F(UrlStreamTest, HlsPlaylistPlaysItsSegments) {
     int64_t frames_read = 0;
     for (int64_t n; (n = Pull(stream, &data, 4096)) > 0;) frames_read += n;
     EXPECT_NEAR(frames_read / 44100.0, 8.0, 0.2);
+    StreamFree(stream);
+}
+
+// A seek into a file over HTTP returns at once, even while the server holds back the part
+// asked for: the stream waits (stalled) instead of its caller, and plays on from the new place
+// once the data comes. A second seek meanwhile simply replaces the first.
+TEST_F(UrlStreamTest, SeekingReturnsWhileTheServerHoldsTheRangeBack) {
+    const std::string body = ReadFixture("file.mp3");
+    TestServer server([&](TestServer& s, int fd, const std::string& request) {
+        if (request.find("Range: bytes=") != std::string::npos) s.WaitForGate();
+        ServeFile(s, fd, request, body);
+    });
+    const Handle stream = CreateUrlStream(server.Url("/file.mp3"), kStreamDecode | kSampleFloat);
+    ASSERT_NE(stream, 0u) << LastError();
+    std::vector<float> data;
+    ASSERT_GT(Pull(stream, &data, 4096), 0);
+
+    server.SetGate(false);
+    auto seek = std::async(std::launch::async, [stream] {
+        const bool first = ChannelSetPosition(stream, 44100 * 8);
+        return first && ChannelSetPosition(stream, 66150 * 8);
+    });
+    ASSERT_EQ(seek.wait_for(std::chrono::seconds(5)), std::future_status::ready)
+        << "the seek waited for the network";
+    EXPECT_TRUE(seek.get());
+    EXPECT_EQ(ChannelGetPosition(stream), 66150 * 8);
+    EXPECT_EQ(ChannelIsActive(stream), kActiveStalled);
+
+    server.SetGate(true);
+    ASSERT_EQ(Pull(stream, &data, 4096), 4096);
+    EXPECT_EQ(ChannelGetPosition(stream), (66150 + 4096) * 8);
     StreamFree(stream);
 }
 
