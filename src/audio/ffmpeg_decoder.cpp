@@ -95,6 +95,10 @@ int64_t DsfSampleFrames(const std::filesystem::path& path) {
 // FFmpeg's own way of opening the connections of a demuxer, which ours wraps.
 using IoOpen = int (*)(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**);
 std::atomic<IoOpen> g_default_io_open{nullptr};
+// Connections a demuxer may open before its first packet: an HLS master playlist with many
+// variants needs a few dozen, one that names itself would go on for ever (and its variant
+// list with it).
+constexpr int kMaxOpensBeforeFirstPacket = 200;
 
 MetadataList ToList(const AVDictionary* dict) {
     MetadataList list;
@@ -156,6 +160,8 @@ private:
     // demuxer, which reads through it, so that it goes after it.
     std::unique_ptr<FilteredFileIo> filtered_io_;
     bool filter_checked_ = false;
+    int opens_while_opening_ = 0;  // see kMaxOpensBeforeFirstPacket
+    bool opening_ = false;
     FormatContextPtr fmt_;
     CodecContextPtr codec_;
     SwrContextPtr swr_;
@@ -222,7 +228,10 @@ int FfmpegDecoder::OpenInput() {
         AVDictionary* options = nullptr;
         for (const auto& [key, value] : input_.options)
             av_dict_set(&options, key.c_str(), value.c_str(), 0);
+        opens_while_opening_ = 0;
+        opening_ = true;
         r = avformat_open_input(&raw, input_.url.c_str(), nullptr, &options);
+        opening_ = false;
         av_dict_free(&options);
         if (r < 0) {
             open_av_error_ = r;
@@ -292,7 +301,9 @@ int FfmpegDecoder::OpenInput() {
 
 int FfmpegDecoder::OpenNested(AVFormatContext* s, AVIOContext** pb, const char* url, int flags,
                               AVDictionary** options) {
-    const auto* self = static_cast<const FfmpegDecoder*>(s->opaque);
+    auto* self = static_cast<FfmpegDecoder*>(s->opaque);
+    if (self->opening_ && ++self->opens_while_opening_ > kMaxOpensBeforeFirstPacket)
+        return AVERROR_INVALIDDATA;
     for (const auto& [key, value] : self->input_.nested_options)
         av_dict_set(options, key.c_str(), value.c_str(), 0);
     return g_default_io_open.load()(s, pb, url, flags, options);

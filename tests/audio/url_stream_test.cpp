@@ -393,6 +393,26 @@ TEST_F(UrlStreamTest, HlsPlaylistPlaysItsSegments) {
     StreamFree(stream);
 }
 
+// An HLS master playlist that names itself would have FFmpeg parse it again and again, its
+// variant list (and memory) growing without end: the open gives up, with the text of an
+// unknown stream format, after a bounded number of fetches.
+TEST_F(UrlStreamTest, HlsMasterNamingItselfFailsWithinABound) {
+    const std::string playlist =
+        "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=64000\nself.m3u8\n"
+        "#EXT-X-STREAM-INF:BANDWIDTH=128000\nself.m3u8?b\n";
+    std::atomic<int> fetches{0};
+    TestServer server([&](TestServer& s, int fd, const std::string&) {
+        fetches.fetch_add(1);
+        s.Send(fd,
+               "HTTP/1.1 200 OK\r\nContent-Type: application/vnd.apple.mpegurl\r\n"
+               "Content-Length: " +
+                   std::to_string(playlist.size()) + "\r\n\r\n" + playlist);
+    });
+    EXPECT_EQ(CreateUrlStream(server.Url("/self.m3u8"), kStreamDecode | kSampleFloat), 0u);
+    EXPECT_EQ(LastError(), kErrorFileForm);
+    EXPECT_LT(fetches.load(), 1000);
+}
+
 // A seek into a file over HTTP returns at once, even while the server holds back the part
 // asked for: the stream waits (stalled) instead of its caller, and plays on from the new place
 // once the data comes. A second seek meanwhile simply replaces the first.
