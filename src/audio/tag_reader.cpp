@@ -13,7 +13,7 @@ namespace {
 // Tags larger than this are not read (cover art aside, real tags are far smaller).
 constexpr uint64_t kMaxTagBytes = 16u << 20;
 
-// Reads from one file, never past its end.
+// Reads from one file (or bytes in memory), never past its end.
 class FileBytes {
 public:
     explicit FileBytes(const std::filesystem::path& path) : in_(path, std::ios::binary) {
@@ -21,12 +21,15 @@ public:
         const auto size = std::filesystem::file_size(path, ec);
         size_ = ec ? 0 : static_cast<uint64_t>(size);
     }
+    explicit FileBytes(std::string_view memory)
+        : memory_(memory), in_memory_(true), size_(memory.size()) {}
     uint64_t size() const { return size_; }
-    bool ok() const { return static_cast<bool>(in_) || in_.eof(); }
+    bool ok() const { return in_memory_ || static_cast<bool>(in_) || in_.eof(); }
 
     // Exactly `count` bytes at `offset`, or an empty string.
     std::string At(uint64_t offset, uint64_t count) {
         if (offset > size_ || count > size_ - offset || count > kMaxTagBytes) return {};
+        if (in_memory_) return std::string(memory_.substr(offset, count));
         in_.clear();
         in_.seekg(static_cast<std::streamoff>(offset));
         std::string data(count, '\0');
@@ -37,6 +40,8 @@ public:
 
 private:
     std::ifstream in_;
+    std::string_view memory_;
+    bool in_memory_ = false;
     uint64_t size_ = 0;
 };
 
@@ -243,11 +248,8 @@ void ReadOggComments(FileBytes& file, TagMap& tags) {
     });
 }
 
-}  // namespace
-
-TagMap ReadFileTags(const std::filesystem::path& path) {
+TagMap ReadTags(FileBytes& file) {
     TagMap tags;
-    FileBytes file(path);
     if (file.size() == 0 || !file.ok()) return tags;
     ReadId3(file, tags);
     ReadApe(file, tags);
@@ -257,6 +259,18 @@ TagMap ReadFileTags(const std::filesystem::path& path) {
     if (magic == "fLaC") ReadFlacComments(file, id3 + 4, tags);
     if (magic == "OggS") ReadOggComments(file, tags);
     return tags;
+}
+
+}  // namespace
+
+TagMap ReadFileTags(const std::filesystem::path& path) {
+    FileBytes file(path);
+    return ReadTags(file);
+}
+
+TagMap ReadTagsFromBytes(std::string_view bytes) {
+    FileBytes file(bytes);
+    return ReadTags(file);
 }
 
 TagBlock Mp4TagsFromMetadata(const MetadataList& metadata) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -20,6 +21,8 @@ using MetadataList = std::vector<std::pair<std::string, std::string>>;
 // Vorbis comments ("KEY=value", file order) of a FLAC or Ogg file. Kinds absent from the file
 // are absent from the map.
 TagMap ReadFileTags(const std::filesystem::path& path);
+// The same from a whole file's bytes.
+TagMap ReadTagsFromBytes(std::string_view bytes);
 
 // MP4 (iTunes ilst) items as the demuxer names them: "title", "artist", "album", "date",
 // "track", "genre", "comment", "album_artist", "composer", "encoder" ... as "key=value";
