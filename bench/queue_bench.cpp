@@ -3,8 +3,8 @@
 // In process: the settings-file work of a start (the three readings of the file and the queue)
 // and of an exit (the queue and the settings written back in one save). As a real program:
 // lumenplayer started on a portable copy whose settings hold the queue, timed until its main
-// loop takes a hand-over (which it only does once the queue is restored), and then from
-// SIGTERM until it has written the queue and ended. Pass the program with --program=PATH.
+// loop runs (it logs that, the queue restored), and then from SIGTERM until it has written the
+// queue and ended. Pass the program with --program=PATH.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <spawn.h>
@@ -15,11 +15,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "platform/single_instance.h"
 #include "playback/playback_state.h"
 #include "playlist/playlist.h"
 #include "store/ini_document.h"
@@ -94,7 +94,13 @@ void ExitWriting(benchmark::State& state) {
 }
 BENCHMARK(ExitWriting)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// The real program: start to a taken hand-over, SIGTERM to the end of the process.
+std::string ReadLog(const fs::path& log) {
+    std::ifstream in(log);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The real program: start to its main loop (the queue restored), SIGTERM to the end of the
+// process (the queue written).
 void ProgramStartAndExit(benchmark::State& state) {
     QueueFolder folder(static_cast<int>(state.range(0)));
     const fs::path program = folder.settings.parent_path() / "lumenplayer";
@@ -115,19 +121,20 @@ void ProgramStartAndExit(benchmark::State& state) {
     envp.push_back(nullptr);
     std::string program_arg = program.string();
     char* argv[] = {program_arg.data(), nullptr};
-    const fs::path socket = runtime / lumen::platform::kSingleInstanceName;
-    const std::string wav = (folder.root / "tone.wav").string();
+    const fs::path log = folder.root / "state" / "Lumenplayer" / "lumenplayer.log";
     double start_total = 0, exit_total = 0;
     for (auto _ : state) {
+        std::error_code ec;
+        fs::remove(log, ec);
         const Clock::time_point launched = Clock::now();
         pid_t pid = -1;
         if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv, envp.data()) != 0) {
             state.SkipWithError("cannot start the program");
             break;
         }
-        while (lumen::platform::HandOverToRunningInstance(socket, {wav}) !=
-               lumen::platform::HandOverResult::kDelivered)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        // The program logs when its main loop is about to run, the queue restored.
+        while (ReadLog(log).find("Started with") == std::string::npos)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         const Clock::time_point started = Clock::now();
         kill(pid, SIGTERM);
         waitpid(pid, nullptr, 0);

@@ -247,7 +247,11 @@ int main(int argc, char** argv) {
         if (lumen::playlist::PlaylistSize() == 0)
             lumen::store::RestorePlaybackState(location.settings_file);
     }
-    if (!quit_asked) inbox->Connect(&application.switchboard());
+    if (!quit_asked) {
+        inbox->Connect(&application.switchboard());
+        lumen::LogFormat("INIT", "Started with %d entries in the queue",
+                         lumen::playlist::PlaylistSize());
+    }
 
     const int exit_code = quit_asked ? quit_code : app.exec();
 

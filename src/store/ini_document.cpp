@@ -68,19 +68,25 @@ std::string CutToChars(std::string_view text, size_t max_chars) {
     return std::string(text);
 }
 
-void IniDocument::Section::IndexLine(size_t at) {
+void IniDocument::Section::IndexLine(size_t at) const {
     const Line& line = lines[at];
     if (!line.key.empty()) index.try_emplace(LowerAscii(line.key), at);  // the first one wins
 }
 
-void IniDocument::Section::Reindex() {
-    index.clear();
-    for (size_t i = 0; i < lines.size(); ++i) IndexLine(i);
+const std::unordered_map<std::string, size_t>& IniDocument::Section::Index() const {
+    if (!indexed) {
+        index.clear();
+        index.reserve(lines.size());
+        for (size_t i = 0; i < lines.size(); ++i) IndexLine(i);
+        indexed = true;
+    }
+    return index;
 }
 
 const IniDocument::Line* IniDocument::Section::Find(std::string_view key) const {
-    const auto it = index.find(LowerAscii(key));
-    return it == index.end() ? nullptr : &lines[it->second];
+    const auto& keys = Index();
+    const auto it = keys.find(LowerAscii(key));
+    return it == keys.end() ? nullptr : &lines[it->second];
 }
 
 IniDocument::Section& IniDocument::AddSection(std::string_view name, std::string header_raw) {
@@ -120,9 +126,7 @@ IniDocument IniDocument::Parse(std::string_view text) {
                 line.value = Unquote(Trim(trimmed.substr(eq + 1)));
             }
         }
-        Section& section = doc.sections_.back();
-        section.lines.push_back(std::move(line));
-        section.IndexLine(section.lines.size() - 1);
+        doc.sections_.back().lines.push_back(std::move(line));
     }
     return doc;
 }
@@ -191,7 +195,7 @@ void IniDocument::Set(std::string_view section, std::string_view key, std::strin
     }
     Section* target = FindSection(section);
     if (target == nullptr) target = &AddSection(section, "[" + std::string(section) + "]");
-    if (const auto it = target->index.find(LowerAscii(key)); it != target->index.end()) {
+    if (const auto it = target->Index().find(LowerAscii(key)); it != target->index.end()) {
         Line& line = target->lines[it->second];
         // Keep the spelling of the name already in the file.
         line.raw = line.key + "=" + StoredForm(value);
@@ -211,11 +215,11 @@ void IniDocument::Set(std::string_view section, std::string_view key, std::strin
 void IniDocument::Remove(std::string_view section, std::string_view key) {
     Section* target = FindSection(section);
     if (target == nullptr) return;
-    if (!target->index.contains(LowerAscii(key))) return;
+    if (!target->Index().contains(LowerAscii(key))) return;
     std::erase_if(target->lines, [&](const Line& line) {
         return !line.key.empty() && EqualsIgnoreCase(line.key, key);
     });
-    target->Reindex();
+    target->indexed = false;  // the lines after the removed ones moved
 }
 
 void IniDocument::ClearSection(std::string_view section) {
@@ -226,6 +230,7 @@ void IniDocument::ClearSection(std::string_view section) {
     }
     target->lines.clear();
     target->index.clear();
+    target->indexed = true;
 }
 
 bool IniDocument::HasSection(std::string_view section) const {

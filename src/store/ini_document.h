@@ -62,11 +62,13 @@ private:
         std::string header_raw;
         std::vector<Line> lines;
         // Lower-cased key -> the line of its first occurrence, so that a lookup does not walk
-        // the section (saved queues hold tens of thousands of keys).
-        std::unordered_map<std::string, size_t> index;
+        // the section (saved queues hold tens of thousands of keys). Built at the first lookup
+        // in the section: a reading that never asks for the queue does not pay for it.
+        mutable std::unordered_map<std::string, size_t> index;
+        mutable bool indexed = false;
 
-        void IndexLine(size_t at);
-        void Reindex();
+        const std::unordered_map<std::string, size_t>& Index() const;
+        void IndexLine(size_t at) const;
         const Line* Find(std::string_view key) const;
     };
 
