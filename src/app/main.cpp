@@ -140,13 +140,14 @@ int main(int argc, char** argv) {
         socket_path, [inbox](const HandOverRecord& record) { inbox->Deliver(record); });
     if (!server && lumen::platform::InstanceIsRunning(socket_path) &&
         (!allow_multiple || launch_with_files)) {
-        if (launch_with_files) {
-            auto result =
-                lumen::platform::HandOverToRunningInstance(socket_path, command_line.paths);
-            if (result != lumen::platform::HandOverResult::kDelivered)
-                lumen::LogFormat("INIT", "Handing files to the running instance failed (%d)",
-                                 static_cast<int>(result));
-        }
+        // Files go to the running instance; a launch without files brings its window forward
+        // (the user is looking for the player).
+        auto result = launch_with_files ? lumen::platform::HandOverToRunningInstance(
+                                              socket_path, command_line.paths)
+                                        : lumen::platform::AskRunningInstanceToShow(socket_path);
+        if (result != lumen::platform::HandOverResult::kDelivered)
+            lumen::LogFormat("INIT", "Handing over to the running instance failed (%d)",
+                             static_cast<int>(result));
         lumen::StopLog();
         return 0;
     }

@@ -29,7 +29,8 @@ void OpenFilesDialog(UiPort& ui) {
     int count = 0;
     const char* const* filters = OpenDialogFilters(&count);
     std::vector<std::string> filter_list(filters, filters + count);
-    std::vector<std::string> chosen = ui.ChooseFilesToOpen("Lumenplayer", filter_list, true);
+    std::vector<std::string> chosen =
+        ui.ChooseFilesToOpen(text::LookUpText("Open"), filter_list, true);
     if (chosen.empty()) return;
     playlist::ReplacePlaylist({});
     int start = 0;

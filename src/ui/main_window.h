@@ -8,6 +8,7 @@
 
 #include "base/ui_port.h"
 
+class QKeyEvent;
 class QLabel;
 class QMenu;
 class QSystemTrayIcon;
@@ -29,7 +30,8 @@ public:
     // ShellWindow
     void HideToTray() override;
     void RestoreFromTray() override;
-    bool IsWindowVisible() const override { return isVisible(); }
+    // On screen: shown and not minimised.
+    bool IsWindowVisible() const override { return isVisible() && !isMinimized(); }
     void ShowTrayMenu() override;
     void RemoveTrayIcon() override;
     void BringToFront() override;
@@ -58,7 +60,13 @@ private:
     void BuildMenus();
     void AddItems(QMenu* menu, const std::vector<MenuItem>& items);
     void EnsureTrayIcon();
+    // Whether the desktop shows tray icons at all.
+    bool TrayHostExists() const;
+    // Says, the first time only, why the window stays instead of going to the tray.
+    void TellNoTrayOnce();
     void Post(int command);
+    // Whether the key is one that a menu item shows as its shortcut.
+    bool IsMenuShortcut(const QKeyEvent* key_event) const;
 
     Application* application_ = nullptr;
     QLabel* status_parts_[3] = {};
@@ -66,6 +74,9 @@ private:
     QSystemTrayIcon* tray_icon_ = nullptr;
     QMenu* tray_menu_ = nullptr;
     std::map<int, QAction*> actions_;
+    bool told_no_tray_ = false;
+    const QKeyEvent* last_key_press_ = nullptr;
+    quint64 last_key_timestamp_ = 0;
 };
 
 // Our key id for a key press (see accelerators.h), or 0.
