@@ -26,7 +26,7 @@ struct HandOverRecord {
     std::string path;
 };
 
-// A record of this kind (with no path) asks the running instance to bring its window to the
+// A record of this kind with no path asks the running instance to bring its window to the
 // front: a launch without files finds the player that already runs.
 inline constexpr uint32_t kShowWindowKind = 3;
 

@@ -117,8 +117,10 @@ void PlayItem(int index, bool start_playing) {
     const std::string entry = CurrentEntry();
     Call(g_hooks.add_recent_file, entry);
     if (!start_playing) Call(g_hooks.pause_now);
-    Call(g_hooks.notify_playlist_dialog);
-    if (*g_options.announce_track_change) Call(g_hooks.announce_track, entry);
+    // Said once: where the playlist manager's focused list moves to the entry, the screen
+    // reader reads it there.
+    const bool shown_in_dialog = Call(g_hooks.notify_playlist_dialog);
+    if (*g_options.announce_track_change && !shown_in_dialog) Call(g_hooks.announce_track, entry);
 }
 
 void NextItem(bool start_playing) {

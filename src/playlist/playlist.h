@@ -23,7 +23,8 @@ struct PlaylistHooks {
     std::function<void()> stop;                                // the transport's Stop
     std::function<void()> save_remembered_position;            // of the outgoing entry
     std::function<void(const std::string& entry)> add_recent_file;
-    std::function<void()> notify_playlist_dialog;
+    // True when an open view shows the new entry where the screen reader reads it.
+    std::function<bool()> notify_playlist_dialog;
     std::function<void(const std::string& entry)> announce_track;
     // The engine's position in seconds, or a negative value when no engine is active.
     std::function<double()> engine_position;

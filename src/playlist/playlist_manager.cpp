@@ -15,7 +15,7 @@ namespace lumen::playlist {
 
 namespace {
 
-std::function<void()> g_dialog_listener;
+std::function<bool()> g_dialog_listener;
 
 // Sorted, without duplicates and without rows the queue does not have.
 std::vector<int> ValidRows(std::vector<int> rows) {
@@ -134,12 +134,12 @@ void SavePlaylist(UiPort& ui, const std::function<std::string()>& choose_file) {
     }
 }
 
-void SetPlaylistDialogListener(std::function<void()> listener) {
+void SetPlaylistDialogListener(std::function<bool()> listener) {
     g_dialog_listener = std::move(listener);
 }
 
-void NotifyPlaylistDialog() {
-    if (g_dialog_listener) g_dialog_listener();
+bool NotifyPlaylistDialog() {
+    return g_dialog_listener && g_dialog_listener();
 }
 
 int FollowedLine(bool follow_playback) {

@@ -53,10 +53,12 @@ inline constexpr const char* kDefaultPlaylistName = "playlist.m3u";
 void SavePlaylist(UiPort& ui, const std::function<std::string()>& choose_file);
 
 // The open manager registers itself here while it is open (an empty function when it closes),
-// so that playing another entry can reach it.
-void SetPlaylistDialogListener(std::function<void()> listener);
-// Called when another entry starts playing; does nothing while no manager is open.
-void NotifyPlaylistDialog();
+// so that playing another entry can reach it. The listener answers whether the new entry will
+// be current in its list while the list has the keyboard focus: the screen reader then reads
+// the entry there, and the player does not announce it a second time.
+void SetPlaylistDialogListener(std::function<bool()> listener);
+// Called when another entry starts playing; false while no manager is open.
+bool NotifyPlaylistDialog();
 // The line the manager selects when the current entry changed: the current index when
 // following is on and an entry is current, else -1.
 int FollowedLine(bool follow_playback);

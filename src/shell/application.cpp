@@ -84,7 +84,7 @@ void Application::ConnectPlayback() {
     hooks.refresh_status = [this] { ports_.window->UpdateStatusBar(); };
     hooks.save_settings = [this] { store::SaveSettings(settings_file_, settings_); };
     hooks.set_shuffle_check = [this](bool on) { ports_.window->SetShuffleCheck(on); };
-    hooks.notify_playlist_dialog = [] { playlist::NotifyPlaylistDialog(); };
+    hooks.notify_playlist_dialog = [] { return playlist::NotifyPlaylistDialog(); };
     playlist::SetPlaylistHooks(std::move(hooks));
 
     playback::PlaybackPorts& ports = playback::Ports();

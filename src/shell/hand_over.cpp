@@ -24,7 +24,8 @@ HandOverReceiver::HandOverReceiver(TimerPort& timers, ShellWindow& window,
     : timers_(timers), window_(window), now_ms_(std::move(now_ms)) {}
 
 void HandOverReceiver::Receive(uint32_t kind, const std::string& path) {
-    if (kind == platform::kShowWindowKind) {
+    if (kind == platform::kShowWindowKind && path.empty()) {
+        Log("HANDOVER", "A launch without files: bringing the window forward");
         window_.BringToFront();
         return;
     }

@@ -253,14 +253,20 @@ TEST_F(PlaylistManagerTest, SaveDialogFiltersAndDefaultName) {
 }
 
 TEST_F(PlaylistManagerTest, PlayingAnotherEntryReachesTheOpenManagerOnly) {
-    NotifyPlaylistDialog();  // none open: nothing happens
+    EXPECT_FALSE(NotifyPlaylistDialog()) << "none open: nothing happens";
     int notified = 0;
-    SetPlaylistDialogListener([&notified] { ++notified; });
-    NotifyPlaylistDialog();
-    EXPECT_EQ(notified, 1);
+    bool shows_it = false;
+    SetPlaylistDialogListener([&] {
+        ++notified;
+        return shows_it;
+    });
+    EXPECT_FALSE(NotifyPlaylistDialog());
+    shows_it = true;
+    EXPECT_TRUE(NotifyPlaylistDialog()) << "its focused list shows the new entry";
+    EXPECT_EQ(notified, 2);
     SetPlaylistDialogListener({});
-    NotifyPlaylistDialog();
-    EXPECT_EQ(notified, 1);
+    EXPECT_FALSE(NotifyPlaylistDialog());
+    EXPECT_EQ(notified, 2);
 }
 
 TEST_F(PlaylistManagerTest, FollowedLineNeedsFollowingAndACurrentEntry) {

@@ -22,6 +22,11 @@ protected:
         text::SetLanguage("en");
         ResetPlaylist();
         SetPlaylistOptions({&shuffle, &repeat, &auto_advance, &announce});
+        SetPlaylistHooks(Hooks());
+        speech::InitSpeechQueue([] {}, &speech_output);
+    }
+    // Hooks that record what the playlist asks for.
+    PlaylistHooks Hooks() {
         PlaylistHooks hooks;
         hooks.open_media = [this](const std::string& entry) {
             opened.push_back(entry);
@@ -43,8 +48,7 @@ protected:
         };
         hooks.save_settings = [this] { events.push_back("save"); };
         hooks.set_shuffle_check = [this](bool on) { events.push_back(on ? "check" : "uncheck"); };
-        SetPlaylistHooks(std::move(hooks));
-        speech::InitSpeechQueue([] {}, &speech_output);
+        return hooks;
     }
     void TearDown() override {
         speech::ShutdownSpeechQueue();
@@ -100,6 +104,21 @@ TEST_F(PlaylistTest, SuccessAddsRecentPausesWhenAskedAndAnnounces) {
     PlayItem(0, false);
     EXPECT_EQ(events, (std::vector<std::string>{"recent a", "pause", "announce a"}));
     events.clear();
+    PlayItem(1);
+    EXPECT_EQ(events, (std::vector<std::string>{"remember a", "recent b", "announce b"}));
+}
+
+TEST_F(PlaylistTest, NoAnnouncementWhereTheManagerShowsTheEntry) {
+    Load({"a", "b"});
+    announce = true;
+    bool shown_in_dialog = true;
+    PlaylistHooks hooks = Hooks();
+    hooks.notify_playlist_dialog = [&] { return shown_in_dialog; };
+    SetPlaylistHooks(hooks);
+    PlayItem(0);
+    EXPECT_EQ(events, (std::vector<std::string>{"recent a"}));
+    events.clear();
+    shown_in_dialog = false;
     PlayItem(1);
     EXPECT_EQ(events, (std::vector<std::string>{"remember a", "recent b", "announce b"}));
 }

@@ -6,6 +6,7 @@
 
 #include "base/command_ids.h"
 #include "base/text_table.h"
+#include "platform/single_instance.h"
 #include "playback/audio_output.h"
 #include "playlist/playlist.h"
 #include "shell/accelerators.h"
@@ -212,6 +213,18 @@ TEST_F(ApplicationTest, HandedOverFilesFormOneBatchThatPlaysTheFirst) {
     // An empty batch does nothing.
     played.clear();
     app->switchboard().Timer(timer::kHandOverBatch);
+    EXPECT_TRUE(played.empty());
+}
+
+TEST_F(ApplicationTest, ALaunchWithoutFilesBringsTheWindowForward) {
+    app->InitialiseWindow();
+    WriteFile(folder / "1.mp3", "x");
+    shell.calls.clear();
+    app->hand_over().Receive(platform::kShowWindowKind, "");
+    EXPECT_EQ(shell.calls, std::vector<std::string>{"BringToFront"});
+    app->hand_over().Receive(platform::kShowWindowKind, (folder / "1.mp3").string());
+    EXPECT_EQ(shell.calls, std::vector<std::string>{"BringToFront"}) << "a path: forged, ignored";
+    EXPECT_FALSE(timers.IsTimerActive(timer::kHandOverBatch));
     EXPECT_TRUE(played.empty());
 }
 

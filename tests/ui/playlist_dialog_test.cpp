@@ -51,7 +51,7 @@ protected:
             return true;
         };
         // As the application wires it.
-        hooks.notify_playlist_dialog = [] { NotifyPlaylistDialog(); };
+        hooks.notify_playlist_dialog = [] { return NotifyPlaylistDialog(); };
         SetPlaylistHooks(std::move(hooks));
         speech::InitSpeechQueue([] { speech::DrainSpeechQueue(); }, &speech_output);
     }

@@ -68,8 +68,11 @@ PlaylistDialog::PlaylistDialog(UiPort& ui, QWidget* parent) : QDialog(parent), u
     connect(list_, &QListWidget::itemDoubleClicked, this,
             [this](QListWidgetItem* item) { PlayLine(list_->row(item)); });
 
-    SetPlaylistDialogListener(
-        [this] { QCoreApplication::postEvent(this, new QEvent(kFollowEvent)); });
+    SetPlaylistDialogListener([this] {
+        QCoreApplication::postEvent(this, new QEvent(kFollowEvent));
+        return FollowedLine(store::AppSettings().playlist_follow) >= 0 && isActiveWindow() &&
+               list_->hasFocus();
+    });
 
     Rebuild();
     if (HasCurrentItem()) SelectLines({Playlist().current}, Playlist().current);
