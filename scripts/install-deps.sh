@@ -14,6 +14,7 @@ libxcb1-dev libx11-dev
 libgtest-dev libgmock-dev libbenchmark-dev
 timgm6mb-soundfont libopenal-data
 ffmpeg sox xvfb xauth at-spi2-core python3-pyatspi speech-dispatcher playerctl yt-dlp
+orca python3-speechd xdotool metacity
 dbus dbus-x11 ca-certificates openssl
 "
 
