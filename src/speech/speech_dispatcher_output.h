@@ -6,23 +6,27 @@
 // ----------------------------------------------------------------
 // speech-dispatcher orders speech by priority (SSIP "important", "message", "text",
 // "notification", "progress"); CANCEL and STOP act on one connection ("self") or on every
-// connection ("all"). Orca (43) speaks everything at "message" and interrupts itself at every
-// key press with CANCEL self. At one shared priority, and with each side cancelling only its
-// own speech, the two block each other: "message" never interrupts "message", so whatever was
-// queued first is said to the end, and Orca's Ctrl cancels nothing of ours.
+// connection ("all"). Orca (43) says everything at "message" (its key echo included) and, at
+// every key press, cancels its own speech with CANCEL self. With both at one priority and each
+// side cancelling only its own speech, the two block each other: "message" never interrupts
+// "message", so whatever was queued first is said to the end (Orca's answer to a key waited
+// behind a long title of ours), and Orca's stop key (Ctrl alone) cut nothing of ours.
 //
 // The rule:
-// - Our utterances go at "text". Every "message" that Orca sends cancels a "text" in progress
-//   at once, so a reply of the screen reader to a key (key echo, focus, a dialog's name, its
-//   read-title command) is never held behind an announcement of ours.
-// - An interrupting announcement first sends CANCEL all: it cuts off what is being said, the
-//   screen reader's speech included, and starts at once ("important" would do that too, but
-//   nothing could then cut it short, and Orca's replies would wait behind it).
-// - Stop() (the queue's stop, and any key the user presses in our windows, as Orca does with
-//   its own speech) sends CANCEL self: it silences us and leaves the screen reader alone.
+// - Ours goes at "text". Any "message" of the screen reader cancels a "text" in progress at
+//   once, so its reply to a key (key echo, the new focus, a dialog's name, its read-title
+//   command) is never held behind an announcement of ours.
+// - An interrupting announcement first sends CANCEL all: what is being said, the screen
+//   reader's speech included, stops, and ours starts at once. ("important" would start at once
+//   too, but nothing could cut it short, and the screen reader's replies would wait for it.)
+// - Stop() sends CANCEL self: the speech queue's stop, and every key the user presses in our
+//   windows (the screen reader silences itself at every key press; see SilenceSpeech), silence
+//   us and leave the screen reader alone.
 // Measured with the real Orca and speech-dispatcher and a voice that takes as long as a real
-// one (tests/screen_reader): an announcement that interrupts Orca is heard 0.05 s after it is
-// made; Orca's "message" cuts a long announcement of ours within 0.02 s.
+// one (tests/screen_reader): a track change announced while Orca reads a long title is heard
+// 0.02 s later, Orca cut off; Orca's read-title command, pressed while we speak a long title,
+// is heard 0.02 s after the key; Ctrl silences us in 0.02 s; Orca's answer to Ctrl+M comes
+// 0.15 s after the key. Before, Orca's answer to Ctrl+M came 12 s late.
 #pragma once
 
 #include <chrono>

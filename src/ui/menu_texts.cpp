@@ -14,12 +14,15 @@ namespace {
 
 constexpr const char* kTextKey = "lumenTextKey";
 
-QString StripMnemonic(QString text) {
-    // "&&" is a literal ampersand; a lone "&" marks the mnemonic.
-    text.replace("&&", QString(QChar(0x1)));
-    text.remove('&');
-    text.replace(QChar(0x1), "&");
-    return text;
+// "Text\tKey" split in two ("Key" empty when there is no tab).
+struct MenuText {
+    QString text;
+    QString key;
+};
+MenuText SplitMenuText(const QString& text) {
+    const qsizetype tab = text.indexOf('\t');
+    if (tab < 0) return {text, {}};
+    return {text.left(tab), text.mid(tab + 1)};
 }
 
 void ApplyItemText(QAction* action) {
@@ -39,9 +42,7 @@ void ApplyItemText(QAction* action) {
 void ApplyTitle(QMenu* menu) {
     const QByteArray key = menu->property(kTextKey).toByteArray();
     if (key.isEmpty()) return;
-    const QString title = QString::fromStdString(text::LookUpText(key.constData()));
-    menu->setTitle(title);
-    menu->setAccessibleName(StripMnemonic(title));
+    menu->setTitle(QString::fromStdString(text::LookUpText(key.constData())));
 }
 
 void TranslateActions(const QList<QAction*>& actions) {
@@ -55,12 +56,6 @@ void TranslateActions(const QList<QAction*>& actions) {
 }
 
 }  // namespace
-
-MenuText SplitMenuText(const QString& text) {
-    const qsizetype tab = text.indexOf('\t');
-    if (tab < 0) return {text, {}};
-    return {text.left(tab), text.mid(tab + 1)};
-}
 
 void SetMenuItemText(QAction* action, const char* key) {
     action->setProperty(kTextKey, QByteArray(key));
