@@ -1,10 +1,12 @@
-// Settings with a value other than the default in every field, shared by the settings tests
-// and their golden files.
+// Settings with a value other than the default in every field (a test checks it against the
+// schema), shared by the settings tests and their golden files; and a comparison of two
+// settings through the schema.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include "store/settings.h"
+#include "store/settings_schema.h"
 
 namespace lumen::store::testing {
 
@@ -93,79 +95,35 @@ inline Settings ChangedSettings() {
     return s;
 }
 
+// Compares every member that has a row in the schema (so no setting can be left out), the
+// numbers also by the text they are written as.
 inline void ExpectSameSettings(const Settings& a, const Settings& b) {
-    EXPECT_EQ(a.device_name, b.device_name);
-    EXPECT_EQ(a.rewind_on_pause_ms, b.rewind_on_pause_ms);
-    EXPECT_EQ(a.allow_amplify, b.allow_amplify);
-    EXPECT_EQ(a.remember_state, b.remember_state);
-    EXPECT_EQ(a.remember_pos_minutes, b.remember_pos_minutes);
-    EXPECT_EQ(a.bring_to_front, b.bring_to_front);
-    EXPECT_EQ(a.minimize_to_tray, b.minimize_to_tray);
-    EXPECT_EQ(a.load_folder, b.load_folder);
-    EXPECT_EQ(a.register_file_types, b.register_file_types);
-    EXPECT_FLOAT_EQ(a.volume_step, b.volume_step);
-    EXPECT_EQ(a.show_title_in_window, b.show_title_in_window);
-    EXPECT_FLOAT_EQ(a.volume, b.volume);
-    EXPECT_FLOAT_EQ(a.pitch, b.pitch);
-    EXPECT_FLOAT_EQ(a.tempo, b.tempo);
-    EXPECT_FLOAT_EQ(a.rate, b.rate);
-    EXPECT_EQ(a.shuffle, b.shuffle);
-    EXPECT_EQ(a.auto_advance, b.auto_advance);
-    EXPECT_EQ(a.repeat_mode, b.repeat_mode);
-    EXPECT_EQ(a.playlist_follow, b.playlist_follow);
-    EXPECT_EQ(a.check_for_updates, b.check_for_updates);
-    EXPECT_EQ(a.allow_multiple_instances, b.allow_multiple_instances);
-    EXPECT_EQ(a.buffer_size_ms, b.buffer_size_ms);
-    EXPECT_EQ(a.update_period_ms, b.update_period_ms);
-    EXPECT_EQ(a.tempo_algorithm, b.tempo_algorithm);
-    EXPECT_EQ(a.legacy_volume, b.legacy_volume);
-    EXPECT_EQ(a.disable_batch_delay, b.disable_batch_delay);
-    EXPECT_FLOAT_EQ(a.eq_bass_freq, b.eq_bass_freq);
-    EXPECT_FLOAT_EQ(a.eq_mid_freq, b.eq_mid_freq);
-    EXPECT_FLOAT_EQ(a.eq_treble_freq, b.eq_treble_freq);
-    EXPECT_EQ(a.st_anti_alias_filter, b.st_anti_alias_filter);
-    EXPECT_EQ(a.st_aa_filter_length, b.st_aa_filter_length);
-    EXPECT_EQ(a.st_quick_algorithm, b.st_quick_algorithm);
-    EXPECT_EQ(a.st_sequence_ms, b.st_sequence_ms);
-    EXPECT_EQ(a.st_seek_window_ms, b.st_seek_window_ms);
-    EXPECT_EQ(a.st_overlap_ms, b.st_overlap_ms);
-    EXPECT_EQ(a.st_prevent_click, b.st_prevent_click);
-    EXPECT_EQ(a.st_algorithm, b.st_algorithm);
-    EXPECT_EQ(a.speedy_nonlinear, b.speedy_nonlinear);
-    EXPECT_EQ(a.signalsmith_preset, b.signalsmith_preset);
-    EXPECT_EQ(a.signalsmith_tonality_limit, b.signalsmith_tonality_limit);
-    EXPECT_EQ(a.reverb_algorithm, b.reverb_algorithm);
-    EXPECT_EQ(a.cycle_volume, b.cycle_volume);
-    EXPECT_EQ(a.cycle_pitch, b.cycle_pitch);
-    EXPECT_EQ(a.cycle_tempo, b.cycle_tempo);
-    EXPECT_EQ(a.cycle_rate, b.cycle_rate);
-    EXPECT_EQ(a.current_effect, b.current_effect);
-    EXPECT_EQ(a.rate_step_mode, b.rate_step_mode);
-    EXPECT_EQ(a.sound_font, b.sound_font);
-    EXPECT_EQ(a.max_voices, b.max_voices);
-    EXPECT_EQ(a.sinc_interp, b.sinc_interp);
-    EXPECT_EQ(a.api_key, b.api_key);
-    EXPECT_EQ(a.video_mode, b.video_mode);
-    EXPECT_EQ(a.downloads_path, b.downloads_path);
-    EXPECT_EQ(a.organize_by_feed, b.organize_by_feed);
-    EXPECT_EQ(a.recording_path, b.recording_path);
-    EXPECT_EQ(a.recording_template, b.recording_template);
-    EXPECT_EQ(a.recording_format, b.recording_format);
-    EXPECT_EQ(a.recording_bitrate, b.recording_bitrate);
-    EXPECT_EQ(a.speak_track_change, b.speak_track_change);
-    EXPECT_EQ(a.speak_volume, b.speak_volume);
-    EXPECT_EQ(a.speak_effect, b.speak_effect);
-    EXPECT_EQ(a.seek_units, b.seek_units);
-    EXPECT_EQ(a.chapter_seek, b.chapter_seek);
-    EXPECT_EQ(a.current_seek, b.current_seek);
-    EXPECT_EQ(a.hardware_decoding, b.hardware_decoding);
-    EXPECT_EQ(a.video_output, b.video_output);
-    EXPECT_EQ(a.language, b.language);
-    EXPECT_EQ(a.dsp_enabled, b.dsp_enabled);
-    EXPECT_EQ(a.convolution_ir, b.convolution_ir);
-    for (size_t id = 4; id < a.dsp_params.size(); ++id)
-        EXPECT_NEAR(a.dsp_params[id], b.dsp_params[id], 0.0051) << "parameter " << id;
-    EXPECT_EQ(a.recent_files, b.recent_files);
+    for (const SettingRow& row : SettingsSchema()) {
+        const std::string where = std::string(row.section) + "/" + row.key;
+        switch (row.type) {
+            case SettingType::kBool:
+                EXPECT_EQ(SettingValue<bool>(a, row), SettingValue<bool>(b, row)) << where;
+                break;
+            case SettingType::kInt:
+                EXPECT_EQ(SettingValue<int>(a, row), SettingValue<int>(b, row)) << where;
+                break;
+            case SettingType::kPercent:
+            case SettingType::kReal:
+                EXPECT_FLOAT_EQ(SettingValue<float>(a, row), SettingValue<float>(b, row)) << where;
+                break;
+            case SettingType::kString:
+            case SettingType::kSecret:
+                EXPECT_EQ(SettingValue<std::string>(a, row), SettingValue<std::string>(b, row))
+                    << where;
+                break;
+            case SettingType::kStringList:
+                EXPECT_EQ(SettingValue<std::vector<std::string>>(a, row),
+                          SettingValue<std::vector<std::string>>(b, row))
+                    << where;
+                break;
+        }
+        EXPECT_EQ(SettingText(a, row), SettingText(b, row)) << where;
+    }
 }
 
 }  // namespace lumen::store::testing
