@@ -232,7 +232,8 @@ void ReadEffectSettings(const IniDocument& ini, Settings& settings) {
 }
 
 void WriteSettings(const Settings& settings, IniDocument& ini) {
-    for (const SettingRow& row : SettingsSchema()) WriteSetting(row, settings, ini);
+    for (const SettingRow& row : SettingsSchema())
+        if (row.group != SettingsGroup::kKeptByOwner) WriteSetting(row, settings, ini);
 }
 
 }  // namespace lumen::store

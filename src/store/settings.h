@@ -142,8 +142,8 @@ const char* DspParamKey(int id);
 void ReadMainSettings(const IniDocument& ini, Settings& settings);
 // Reads the rows of the effects group: DSPEffects, DSPParams and RecentFiles.
 void ReadEffectSettings(const IniDocument& ini, Settings& settings);
-// Writes every row in schema order (YtdlpPath as well), RecentFiles emptied first and
-// rewritten from the list.
+// Writes the rows of both groups in schema order (YtdlpPath as well), RecentFiles emptied
+// first and rewritten from the list. Sections kept by their own module are left alone.
 void WriteSettings(const Settings& settings, IniDocument& ini);
 
 // The C library's atof on a value of at most 31 characters, independent of the locale; a

@@ -43,6 +43,17 @@ Target<typename MemberOf<Member>::value_type> Of() {
 // Sections read with the effect settings rather than at start-up.
 constexpr std::array<std::string_view, 3> kEffectSections = {"DSPEffects", "DSPParams",
                                                              "RecentFiles"};
+// Sections their own module reads and writes.
+constexpr std::array<std::string_view, 1> kOwnedSections = {"Hotkeys"};
+
+SettingsGroup GroupOf(std::string_view section) {
+    auto in = [&](const auto& list) {
+        return std::find(list.begin(), list.end(), section) != list.end();
+    };
+    if (in(kEffectSections)) return SettingsGroup::kEffects;
+    if (in(kOwnedSections)) return SettingsGroup::kKeptByOwner;
+    return SettingsGroup::kMain;
+}
 
 class Row {
 public:
@@ -53,9 +64,7 @@ public:
         row_.type = type;
         row_.field = target.at;
         row_.index = target.index;
-        const bool effects = std::find(kEffectSections.begin(), kEffectSections.end(),
-                                       std::string_view(section)) != kEffectSections.end();
-        row_.group = effects ? SettingsGroup::kEffects : SettingsGroup::kMain;
+        row_.group = GroupOf(section);
     }
 
     Row& Default(double value) {

@@ -35,9 +35,11 @@ enum class SettingClamp {
     kElseDefault,  // replaced by the default
 };
 
-// Which load reads the row: the main settings at start-up, or the effect settings and recent
-// files once the audio output runs.
-enum class SettingsGroup { kMain, kEffects };
+// Which load reads the row: the main settings at start-up, the effect settings and recent
+// files once the audio output runs, or neither: keys of a section that its own module reads and
+// writes on its own (the hotkeys), described here for the options dialog but never loaded or
+// saved with the rest.
+enum class SettingsGroup { kMain, kEffects, kKeptByOwner };
 
 // One item of a fixed choice list of the options dialog.
 struct SettingChoice {

@@ -98,6 +98,26 @@ TEST(SettingsSchemaTest, ReadingAnEmptyFileGivesEveryDefault) {
     testing::ExpectSameSettings(read, Settings{});
 }
 
+// The hotkeys read and write their own section; its rows are there for the options dialog.
+TEST(SettingsSchemaTest, KeysKeptByTheirOwnerAreNotLoadedOrSavedWithTheRest) {
+    const Settings changed = testing::ChangedSettings();
+    IniDocument saved;
+    WriteSettings(changed, saved);
+    for (const SettingRow& row : SettingsSchema()) {
+        if (row.group != SettingsGroup::kKeptByOwner) continue;
+        EXPECT_FALSE(saved.Get(row.section, row.key)) << Where(row);
+
+        IniDocument own;
+        WriteSetting(row, changed, own);
+        Settings loaded;
+        ReadMainSettings(own, loaded);
+        ReadEffectSettings(own, loaded);
+        EXPECT_EQ(SettingText(loaded, row), SettingText(Settings{}, row)) << Where(row);
+        ReadSetting(own, row, loaded);
+        EXPECT_EQ(SettingText(loaded, row), SettingText(changed, row)) << Where(row);
+    }
+}
+
 // What the options pages look up.
 TEST(SettingsSchemaTest, RowsAreFoundAsTheFileFindsKeys) {
     const SettingRow* buffer = FindSetting("advanced", "BUFFERSIZE");
@@ -127,7 +147,7 @@ TEST(SettingsSchemaTest, RowsAreFoundAsTheFileFindsKeys) {
     EXPECT_EQ(bass->maximum, 500);
 
     EXPECT_EQ(FindSetting("Playback", "NoSuchKey"), nullptr);
-    EXPECT_EQ(FindSetting("Hotkeys", "Enabled"), nullptr) << "owned by the hotkeys";
+    EXPECT_EQ(FindSetting("Hotkeys", "Count"), nullptr) << "the hotkey list is the hotkeys' own";
     ASSERT_NE(FindSetting("RecentFiles", "File"), nullptr);
 }
 

@@ -95,10 +95,11 @@ inline Settings ChangedSettings() {
     return s;
 }
 
-// Compares every member that has a row in the schema (so no setting can be left out), the
-// numbers also by the text they are written as.
+// Compares every member that has a row in the schema loaded and saved with the settings file
+// (so no setting can be left out), the numbers also by the text they are written as.
 inline void ExpectSameSettings(const Settings& a, const Settings& b) {
     for (const SettingRow& row : SettingsSchema()) {
+        if (row.group == SettingsGroup::kKeptByOwner) continue;
         const std::string where = std::string(row.section) + "/" + row.key;
         switch (row.type) {
             case SettingType::kBool:
