@@ -119,6 +119,9 @@ struct Settings {
     // [General]
     std::string language;
 
+    // [Hotkeys], read and written by the hotkeys themselves
+    bool hotkeys_enabled{};
+
     // [DSPEffects]
     std::array<bool, kDspEffectCount> dsp_enabled{};
     std::string convolution_ir;

@@ -376,6 +376,8 @@ std::vector<SettingRow> BuildRows() {
 
         Text("General", "Language", Of<&S::language>(), 8).Choices(kLanguages),
 
+        Bool("Hotkeys", "Enabled", Of<&S::hotkeys_enabled>(), true),
+
         Bool("DSPEffects", "Reverb", Of<&S::dsp_enabled, 0>(), false),
         Bool("DSPEffects", "Echo", Of<&S::dsp_enabled, 1>(), false),
         Bool("DSPEffects", "EQ", Of<&S::dsp_enabled, 2>(), false),

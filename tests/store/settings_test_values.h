@@ -80,6 +80,7 @@ inline Settings ChangedSettings() {
     s.hardware_decoding = false;
     s.video_output = "x11";
     s.language = "fr";
+    s.hotkeys_enabled = false;
     s.dsp_enabled = {true, true, true, true, true, true, true, true};
     s.convolution_ir = "/irs/hall.wav";
     // Every stored parameter away from its default, at a value its written form keeps.
