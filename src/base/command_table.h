@@ -49,18 +49,30 @@ CommandHandler ToCommandHandler(F handler) {
         return [handler = std::move(handler)](const CommandCall&) { handler(); };
 }
 
-// One command.
+// One command; flags (and the refusal spoken when a live stream refuses it) come before the
+// handler.
 template <class F>
-CommandRow MakeCommand(int command, const char* name, F handler, unsigned flags = kNoCommandFlags,
-                       const char* refusal = nullptr) {
+CommandRow MakeCommand(int command, const char* name, unsigned flags, const char* refusal,
+                       F handler) {
     return CommandRow{command, command, name, flags, ToCommandHandler(std::move(handler)), refusal};
+}
+template <class F>
+CommandRow MakeCommand(int command, const char* name, unsigned flags, F handler) {
+    return MakeCommand(command, name, flags, nullptr, std::move(handler));
+}
+template <class F>
+CommandRow MakeCommand(int command, const char* name, F handler) {
+    return MakeCommand(command, name, kNoCommandFlags, nullptr, std::move(handler));
 }
 
 // Commands first..last; the handler reads the index from the call.
 template <class F>
-CommandRow MakeCommandRange(int first, int last, const char* name, F handler,
-                            unsigned flags = kNoCommandFlags) {
+CommandRow MakeCommandRange(int first, int last, const char* name, unsigned flags, F handler) {
     return CommandRow{first, last, name, flags, ToCommandHandler(std::move(handler)), nullptr};
+}
+template <class F>
+CommandRow MakeCommandRange(int first, int last, const char* name, F handler) {
+    return MakeCommandRange(first, last, name, kNoCommandFlags, std::move(handler));
 }
 
 // How the table learns the state its flags ask about. Unset questions count as satisfied.

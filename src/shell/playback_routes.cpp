@@ -154,17 +154,14 @@ void RegisterPlaybackRoutes(Switchboard& s, UiPort& ui) {
         MakeCommand(cmd::kSeekForward, "Seek Forward", [] { playback::SeekByUnit(1); }),
         MakeCommand(cmd::kVolumeUp, "Volume Up", [volume_by] { volume_by(+1); }),
         MakeCommand(cmd::kVolumeDown, "Volume Down", [volume_by] { volume_by(-1); }),
-        MakeCommand(
-            cmd::kSpeakElapsed, "Speak Elapsed", [] { playback::SpeakElapsed(); }, kNeedsStream),
-        MakeCommand(
-            cmd::kSpeakRemaining, "Speak Remaining", [] { playback::SpeakRemaining(); },
-            kNeedsStream),
-        MakeCommand(
-            cmd::kSpeakTotal, "Speak Total", [] { playback::SpeakTotal(); }, kNeedsStream),
+        MakeCommand(cmd::kSpeakElapsed, "Speak Elapsed", kNeedsStream,
+                    [] { playback::SpeakElapsed(); }),
+        MakeCommand(cmd::kSpeakRemaining, "Speak Remaining", kNeedsStream,
+                    [] { playback::SpeakRemaining(); }),
+        MakeCommand(cmd::kSpeakTotal, "Speak Total", kNeedsStream, [] { playback::SpeakTotal(); }),
         MakeCommand(cmd::kPlay, "Play", [] { playback::Play(); }),
-        MakeCommand(
-            cmd::kPause, "Pause", [] { playback::Pause(); }, kNeedsStream | kRefusedOnLive,
-            "Cannot pause live stream"),
+        MakeCommand(cmd::kPause, "Pause", kNeedsStream | kRefusedOnLive, "Cannot pause live stream",
+                    [] { playback::Pause(); }),
         MakeCommand(cmd::kSpeakTitle, "Speak Now Playing", [] { playback::SpeakTrackInfo(1); }),
         MakeCommand(cmd::kSpeakTitleKey, "Speak Title", [] { playback::SpeakTrackInfo(1); }),
         MakeCommand(cmd::kShuffle, "Toggle Shuffle", [] { playlist::ToggleShuffle(); }),

@@ -21,9 +21,9 @@ protected:
         table.Add({
             MakeCommand(10, "Plain", record("plain")),
             MakeCommandRange(20, 29, "Range", record("range")),
-            MakeCommand(30, "Needs Stream", record("stream"), kNeedsStream),
-            MakeCommand(31, "Video Only", record("video"), kVideoOnly),
-            MakeCommand(32, "Not Live", record("live"), kNeedsStream | kRefusedOnLive, "Refused"),
+            MakeCommand(30, "Needs Stream", kNeedsStream, record("stream")),
+            MakeCommand(31, "Video Only", kVideoOnly, record("video")),
+            MakeCommand(32, "Not Live", kNeedsStream | kRefusedOnLive, "Refused", record("live")),
             MakeCommand(33, "No Handler Argument", [this] { ran.push_back("bare"); }),
         });
         table.SetConditions({[this] { return stream; }, [this] { return live; },
@@ -99,8 +99,8 @@ TEST_F(CommandTableTest, FlagsDecideWhetherACommandActsNow) {
 TEST_F(CommandTableTest, WithoutConditionsEveryFlagIsSatisfied) {
     CommandTable bare;
     bool ran_it = false;
-    bare.Add(MakeCommand(
-        5, "All Flags", [&ran_it] { ran_it = true; }, kNeedsStream | kVideoOnly | kRefusedOnLive));
+    bare.Add(MakeCommand(5, "All Flags", kNeedsStream | kVideoOnly | kRefusedOnLive,
+                         [&ran_it] { ran_it = true; }));
     EXPECT_TRUE(bare.CanRun(5));
     EXPECT_TRUE(bare.Run(5));
     EXPECT_TRUE(ran_it);

@@ -306,6 +306,33 @@ TEST_F(ApplicationTest, EveryCommandHasOneRowWithAName) {
     }
 }
 
+TEST_F(ApplicationTest, KeysMenusAndTrayFindTheirCommandsInTheTable) {
+    // Commands whose owners are not built yet; each leaves this list with its row.
+    const std::set<int> not_built = {
+        cmd::kOptions,         cmd::kYouTube,           cmd::kRadio,
+        cmd::kSchedule,        cmd::kCheckUpdates,      cmd::kAddStreamToFavorites,
+        cmd::kTestYouTube,     cmd::kClearYouTubeCache, cmd::kAuditLayout,
+        cmd::kPresetsMenu,     cmd::kPodcasts,          cmd::kFullscreen,
+        cmd::kCycleSubtitles,  cmd::kLoadSubtitles,     cmd::kSubtitlesOff,
+        cmd::kCycleAudioTrack, cmd::kCycleAspect,       cmd::kScreenshot};
+    const CommandTable& table = app->switchboard().commands();
+    auto check = [&](int command, const std::string& from) {
+        if (command == 0) return;
+        const bool has_row = table.Find(command) != nullptr;
+        EXPECT_NE(has_row, not_built.count(command) > 0) << from << " " << command;
+    };
+    for (const Accelerator& key : AcceleratorTable()) check(key.command, "key");
+    std::function<void(const std::vector<MenuItem>&)> walk = [&](const auto& items) {
+        for (const MenuItem& item : items) {
+            check(item.command, item.text != nullptr ? item.text : "");
+            walk(item.submenu);
+        }
+    };
+    walk(MainMenu());
+    walk(TrayMenu());
+    for (int command : not_built) EXPECT_FALSE(app->switchboard().Command(command)) << command;
+}
+
 TEST_F(ApplicationTest, CommandsPublishWhatTheyChanged) {
     lumen::testing::EventRecorder heard;
     app->InitialiseWindow();
