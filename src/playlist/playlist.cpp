@@ -4,7 +4,10 @@
 #include <cstdlib>
 #include <utility>
 
+#include "base/event_hub.h"
+#include "base/player_events.h"
 #include "base/text_table.h"
+#include "playlist/playlist_manager.h"
 #include "speech/speech_queue.h"
 
 namespace lumen::playlist {
@@ -117,10 +120,11 @@ void PlayItem(int index, bool start_playing) {
     const std::string entry = CurrentEntry();
     Call(g_hooks.add_recent_file, entry);
     if (!start_playing) Call(g_hooks.pause_now);
+    events::Publish(events::CurrentItemChanged{state.current});
     // Said once: where the playlist manager's focused list moves to the entry, the screen
     // reader reads it there.
-    const bool shown_in_dialog = Call(g_hooks.notify_playlist_dialog);
-    if (*g_options.announce_track_change && !shown_in_dialog) Call(g_hooks.announce_track, entry);
+    if (*g_options.announce_track_change && !PlaylistDialogShowsCurrentEntry())
+        Call(g_hooks.announce_track, entry);
 }
 
 void NextItem(bool start_playing) {
@@ -155,7 +159,7 @@ void PreviousItem() {
     if (Call(g_hooks.stream_loaded) && g_hooks.engine_position &&
         g_hooks.engine_position() > kRestartThresholdSeconds) {
         Call(g_hooks.engine_set_position, 0.0);
-        Call(g_hooks.refresh_status);
+        events::Publish(events::PositionChanged{});
         return;
     }
     PlayItem(std::max(state.current - 1, 0), true);
@@ -174,7 +178,7 @@ void ToggleShuffle() {
     bool& shuffle = *g_options.shuffle;
     shuffle = !shuffle;
     speech::speak(text::LookUpText(shuffle ? "Shuffle on" : "Shuffle off"), true);
-    Call(g_hooks.set_shuffle_check, shuffle);
+    events::Publish(events::ShuffleChanged{shuffle});
     Call(g_hooks.save_settings);
 }
 

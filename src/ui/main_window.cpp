@@ -25,6 +25,7 @@
 #include "ui/accessible_menu.h"
 #include "ui/menu_texts.h"
 #include "ui/translate_widgets.h"
+#include "ui/window_refresh.h"
 
 namespace lumen {
 
@@ -142,6 +143,7 @@ MainWindow::~MainWindow() {
 
 void MainWindow::Attach(Application* application) {
     application_ = application;
+    refresh_ = std::make_unique<WindowRefresh>(*this);
     application_->switchboard().SetWaker(
         [this] { QMetaObject::invokeMethod(this, "ProcessPosted", Qt::QueuedConnection); });
     if (QAction* shuffle = ActionForCommand(cmd::kShuffle))
@@ -325,7 +327,8 @@ void MainWindow::EnsureTrayIcon() {
             [this](QSystemTrayIcon::ActivationReason reason) {
                 if (application_ == nullptr) return;
                 if (reason == QSystemTrayIcon::DoubleClick || reason == QSystemTrayIcon::Trigger)
-                    application_->switchboard().PostMessage(msg::kTrayIcon, 0, kTrayDoubleClick);
+                    application_->switchboard().PostMessage(msg::kTrayIcon, 0,
+                                                            msg::kTrayDoubleClick);
             });
 }
 

@@ -19,7 +19,6 @@
 
 namespace lumen::playback {
 namespace {
-using lumen::testing::FakeShell;
 using lumen::testing::FakeUi;
 using lumen::testing::TempFolder;
 using lumen::testing::WriteSineWav;
@@ -34,7 +33,6 @@ protected:
         playlist::ResetPlaylist();
         ResetMediaState();
         Ports().ui = &ui;
-        Ports().window = &shell;
         ASSERT_TRUE(StartOutput());
     }
     void TearDown() override {
@@ -44,7 +42,6 @@ protected:
         playlist::ResetPlaylist();
     }
     FakeUi ui;
-    FakeShell shell;
     TempFolder folder;
 };
 

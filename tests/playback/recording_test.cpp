@@ -55,7 +55,6 @@ protected:
         store::AppSettings().recording_path = (folder / "rec").string();
         store::AppSettings().recording_template = "take";
         Ports().ui = &ui;
-        Ports().window = &shell;
         speech::InitSpeechQueue([] {}, &speech);
         ASSERT_TRUE(StartOutput());
     }
@@ -72,7 +71,6 @@ protected:
     }
     TempFolder folder;
     lumen::testing::FakeUi ui;
-    lumen::testing::FakeShell shell;
     Recorder speech;
 };
 

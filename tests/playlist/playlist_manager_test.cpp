@@ -253,20 +253,14 @@ TEST_F(PlaylistManagerTest, SaveDialogFiltersAndDefaultName) {
 }
 
 TEST_F(PlaylistManagerTest, PlayingAnotherEntryReachesTheOpenManagerOnly) {
-    EXPECT_FALSE(NotifyPlaylistDialog()) << "none open: nothing happens";
+    NotifyPlaylistDialog();  // none open: nothing happens
     int notified = 0;
-    bool shows_it = false;
-    SetPlaylistDialogListener([&] {
-        ++notified;
-        return shows_it;
-    });
-    EXPECT_FALSE(NotifyPlaylistDialog());
-    shows_it = true;
-    EXPECT_TRUE(NotifyPlaylistDialog()) << "its focused list shows the new entry";
-    EXPECT_EQ(notified, 2);
+    SetPlaylistDialogListener([&notified] { ++notified; });
+    NotifyPlaylistDialog();
+    EXPECT_EQ(notified, 1);
     SetPlaylistDialogListener({});
-    EXPECT_FALSE(NotifyPlaylistDialog());
-    EXPECT_EQ(notified, 2);
+    NotifyPlaylistDialog();
+    EXPECT_EQ(notified, 1);
 }
 
 TEST_F(PlaylistManagerTest, FollowedLineNeedsFollowingAndACurrentEntry) {
@@ -280,8 +274,7 @@ TEST_F(PlaylistManagerTest, FollowedLineNeedsFollowingAndACurrentEntry) {
 TEST(PlaylistManagerRouteTest, CtrlPCommandOpensTheManager) {
     Switchboard switchboard;
     lumen::testing::FakeUi ui;
-    lumen::testing::FakeShell shell;
-    RegisterPlaybackRoutes(switchboard, ui, shell);
+    RegisterPlaybackRoutes(switchboard, ui);
     EXPECT_TRUE(switchboard.Command(cmd::kPlaylist));
     EXPECT_EQ(ui.dialogs, std::vector<DialogId>{DialogId::kPlaylistManager});
 }

@@ -4,7 +4,10 @@
 
 #include <set>
 
+#include "base/event_hub.h"
+#include "base/player_events.h"
 #include "base/text_table.h"
+#include "playlist/playlist_manager.h"
 #include "speech/speech_output.h"
 #include "speech/speech_queue.h"
 #include "support/speech_recorder.h"
@@ -22,11 +25,6 @@ protected:
         text::SetLanguage("en");
         ResetPlaylist();
         SetPlaylistOptions({&shuffle, &repeat, &auto_advance, &announce});
-        SetPlaylistHooks(Hooks());
-        speech::InitSpeechQueue([] {}, &speech_output);
-    }
-    // Hooks that record what the playlist asks for.
-    PlaylistHooks Hooks() {
         PlaylistHooks hooks;
         hooks.open_media = [this](const std::string& entry) {
             opened.push_back(entry);
@@ -47,8 +45,12 @@ protected:
             events.push_back("seek " + std::to_string(static_cast<int>(s)));
         };
         hooks.save_settings = [this] { events.push_back("save"); };
-        hooks.set_shuffle_check = [this](bool on) { events.push_back(on ? "check" : "uncheck"); };
-        return hooks;
+        SetPlaylistHooks(std::move(hooks));
+        shuffle_check = lumen::events::Subscribe<lumen::events::ShuffleChanged>(
+            [this](const lumen::events::ShuffleChanged& changed) {
+                events.push_back(changed.on ? "check" : "uncheck");
+            });
+        speech::InitSpeechQueue([] {}, &speech_output);
     }
     void TearDown() override {
         speech::ShutdownSpeechQueue();
@@ -70,6 +72,7 @@ protected:
     double position = 0;
     std::vector<std::string> opened;
     std::vector<std::string> events;
+    lumen::events::Subscription shuffle_check;
     RecordingSpeech speech_output;
 };
 
@@ -111,16 +114,15 @@ TEST_F(PlaylistTest, SuccessAddsRecentPausesWhenAskedAndAnnounces) {
 TEST_F(PlaylistTest, NoAnnouncementWhereTheManagerShowsTheEntry) {
     Load({"a", "b"});
     announce = true;
-    bool shown_in_dialog = true;
-    PlaylistHooks hooks = Hooks();
-    hooks.notify_playlist_dialog = [&] { return shown_in_dialog; };
-    SetPlaylistHooks(hooks);
+    bool shown_in_manager = true;
+    SetPlaylistDialogShowsCurrentEntry([&] { return shown_in_manager; });
     PlayItem(0);
     EXPECT_EQ(events, (std::vector<std::string>{"recent a"}));
     events.clear();
-    shown_in_dialog = false;
+    shown_in_manager = false;
     PlayItem(1);
     EXPECT_EQ(events, (std::vector<std::string>{"remember a", "recent b", "announce b"}));
+    SetPlaylistDialogShowsCurrentEntry({});
 }
 
 TEST_F(PlaylistTest, NextByRepeatMode) {

@@ -68,8 +68,9 @@ PlaylistDialog::PlaylistDialog(UiPort& ui, QWidget* parent) : QDialog(parent), u
     connect(list_, &QListWidget::itemDoubleClicked, this,
             [this](QListWidgetItem* item) { PlayLine(list_->row(item)); });
 
-    SetPlaylistDialogListener([this] {
-        QCoreApplication::postEvent(this, new QEvent(kFollowEvent));
+    SetPlaylistDialogListener(
+        [this] { QCoreApplication::postEvent(this, new QEvent(kFollowEvent)); });
+    SetPlaylistDialogShowsCurrentEntry([this] {
         return FollowedLine(store::AppSettings().playlist_follow) >= 0 && isActiveWindow() &&
                list_->hasFocus();
     });
@@ -81,6 +82,7 @@ PlaylistDialog::PlaylistDialog(UiPort& ui, QWidget* parent) : QDialog(parent), u
 
 PlaylistDialog::~PlaylistDialog() {
     SetPlaylistDialogListener({});
+    SetPlaylistDialogShowsCurrentEntry({});
 }
 
 void PlaylistDialog::Rebuild() {
