@@ -12,6 +12,7 @@
 #include "effects/effect_chain.h"
 #include "effects/effect_values.h"
 #include "playback/media_state.h"
+#include "playback/open_media.h"
 #include "speech/speech_queue.h"
 #include "store/effect_parameter_table.h"
 #include "store/settings.h"
@@ -313,6 +314,7 @@ bool HandleEffectCommand(int command) {
             return true;
         case cmd::kToggleConvolution:
             ToggleEffect(kConvolution);
+            playback::UpdateEffectTail();
             return true;
         default:
             break;
@@ -323,6 +325,7 @@ bool HandleEffectCommand(int command) {
     }
     if (command >= cmd::kToggleReverb && command <= cmd::kToggleReverb + kCenterCancel) {
         ToggleEffect(command - cmd::kToggleReverb);
+        playback::UpdateEffectTail();
         return true;
     }
     return false;
