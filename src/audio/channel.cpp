@@ -501,13 +501,12 @@ const TagBlock* Channel::Tags(int kind) {
 
 void Channel::AddDsp(std::shared_ptr<DspEntry> entry) {
     ProductionLock lock(*this);
-    // Eased in and out once there is sound it could jump from.
-    chain_.Add(std::move(entry), produced_total_ > 0);
+    chain_.Add(std::move(entry), Sounding());
 }
 
 std::shared_ptr<DspEntry> Channel::RemoveDsp(Handle handle, bool fx) {
     ProductionLock lock(*this);
-    std::shared_ptr<DspEntry> entry = chain_.Remove(handle, fx, produced_total_ > 0);
+    std::shared_ptr<DspEntry> entry = chain_.Remove(handle, fx, Sounding());
     if (!entry || entry->fade_out_left <= 0) return entry;
     // Play the fade-out now, on sound produced ahead into the ring, so that the stage is gone
     // when this returns (a DSP function's owner may free it then).

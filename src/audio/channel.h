@@ -116,6 +116,9 @@ private:
     std::vector<float> PeekSeamTail() const;
     void StartSeam(std::vector<float> tail);
     void ShutOutMixer();
+    // A played channel with sound out that a change of its chain could jump from: changes are
+    // then eased in and out. (Decode channels give their caller exactly what the chain makes.)
+    bool Sounding() const { return !is_decode() && produced_total_ > 0; }
     void ResetBuffers(int64_t base_frame);
 
     const Handle handle_;

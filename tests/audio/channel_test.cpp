@@ -194,14 +194,8 @@ TEST_F(ChannelTest, VolumeEffectRampsLinearly) {
     ASSERT_TRUE(ChannelRemoveFx(stream, fx));
     EXPECT_FALSE(ChannelRemoveFx(stream, fx));
     EXPECT_EQ(LastError(), kErrorHandle);
-    // Taken off a sounding channel, the effect fades out over 5 ms rather than jump.
-    const int64_t seam = kRate / 200 + 1;  // 220.5 frames, rounded
-    data.resize(400);
-    ASSERT_EQ(ChannelGetData(stream, data.data(), 400 * 4), 1600);
-    EXPECT_LT(data[0], 0.01f);
-    EXPECT_GT(data[seam / 2], 0.3f);
-    EXPECT_LT(data[seam / 2], 0.7f);
-    EXPECT_EQ(data[seam], 1.0f);
+    ASSERT_EQ(ChannelGetData(stream, data.data(), 4), 4);
+    EXPECT_EQ(data[0], 1.0f);
 }
 
 struct Markers {
