@@ -268,7 +268,9 @@ bool Channel::Play(bool restart) {
         ShutOutMixer();
         {
             ProductionLock lock(*this);
-            if (!producer_->CanSeek() || !RepositionLocked(0, false)) {
+            // A restart while playing is a seek to the start: it crosses over too.
+            const bool join = state == kActivePlaying && !finished;
+            if (!producer_->CanSeek() || !RepositionLocked(0, join)) {
                 producer_->Rebase(0);
                 ResetBuffers(0);
                 StartSeam({});

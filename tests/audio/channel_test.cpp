@@ -93,8 +93,8 @@ TEST_F(ChannelTest, PlayedSoundIsTheSourceAndPositionIsWhatWasHeard) {
     EXPECT_EQ(ChannelGetPosition(stream), (kRate * 7 / 4 + 1) * FrameBytes(2));
     ASSERT_TRUE(ChannelPlay(stream, false));
     EXPECT_EQ(Render(1)[0], ramp(kRate * 7 / 4 + 1, 0));
-    ASSERT_TRUE(ChannelPlay(stream, true));  // restart
-    EXPECT_EQ(Render(1)[0], ramp(0, 0));
+    ASSERT_TRUE(ChannelPlay(stream, true));  // restart, crossing over like a seek
+    EXPECT_EQ(Render(seam + 1)[seam * 2], ramp(seam, 0));
 }
 
 TEST_F(ChannelTest, SampleRateAttributeChangesHowLongTheStreamPlays) {
