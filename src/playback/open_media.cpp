@@ -7,10 +7,13 @@
 #include "audio/audio_library.h"
 #include "base/ascii_text.h"
 #include "base/command_ids.h"
+#include "base/event_hub.h"
+#include "base/player_events.h"
 #include "base/text_table.h"
 #include "base/ui_port.h"
 #include "effects/effect_chain.h"
 #include "playback/media_state.h"
+#include "playback/now_playing.h"
 #include "playback/playback_ports.h"
 #include "playlist/playlist.h"
 #include "store/settings_file.h"
@@ -38,12 +41,6 @@ std::string FileName(const std::string& path) {
 
 void ShowError(const std::string& text) {
     if (Ports().ui != nullptr) Ports().ui->ShowMessage("Lumenplayer", text, MessageIcon::kError);
-}
-
-void Refresh() {
-    if (Ports().window == nullptr) return;
-    Ports().window->UpdateWindowTitle();
-    Ports().window->UpdateStatusBar();
 }
 
 // Audio-library callbacks: they run on the library's sync thread and only post.
@@ -262,14 +259,14 @@ bool OpenMedia(const std::string& path) {
         audio::ChannelSetSync(media.output_stream, audio::kSyncEnd, 0, OnEndOfStream, nullptr);
 
     const double remembered = Ports().remembered_position ? Ports().remembered_position(path) : 0;
-    if (remembered > 0) tempo::CurrentTempoProcessor()->SetPosition(remembered);
+    if (remembered > 0) SetEnginePosition(remembered);
     audio::ChannelPlay(media.output_stream, false);
     if (Ports().load_chapters) Ports().load_chapters(media.information_stream);
 
     media.kind = MediaKind::kAudio;
     media.video_shown = false;
     media.opening = false;
-    Refresh();
+    events::Publish(events::TrackChanged{});
     return true;
 }
 
@@ -330,7 +327,7 @@ bool OpenUrl(const std::string& url, bool quiet) {
     media.kind = MediaKind::kAudio;
     media.video_shown = false;
     media.opening = false;
-    Refresh();
+    events::Publish(events::TrackChanged{});
     return true;
 }
 

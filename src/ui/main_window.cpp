@@ -21,6 +21,7 @@
 #include "shell/status_text.h"
 #include "store/settings_file.h"
 #include "ui/translate_widgets.h"
+#include "ui/window_refresh.h"
 
 namespace lumen {
 
@@ -126,6 +127,7 @@ MainWindow::~MainWindow() {
 
 void MainWindow::Attach(Application* application) {
     application_ = application;
+    refresh_ = std::make_unique<WindowRefresh>(*this);
     application_->switchboard().SetWaker(
         [this] { QMetaObject::invokeMethod(this, "ProcessPosted", Qt::QueuedConnection); });
     if (QAction* shuffle = ActionForCommand(cmd::kShuffle))
@@ -259,7 +261,8 @@ void MainWindow::EnsureTrayIcon() {
             [this](QSystemTrayIcon::ActivationReason reason) {
                 if (application_ == nullptr) return;
                 if (reason == QSystemTrayIcon::DoubleClick || reason == QSystemTrayIcon::Trigger)
-                    application_->switchboard().PostMessage(msg::kTrayIcon, 0, kTrayDoubleClick);
+                    application_->switchboard().PostMessage(msg::kTrayIcon, 0,
+                                                            msg::kTrayDoubleClick);
             });
 }
 

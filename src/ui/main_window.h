@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <functional>
 #include <map>
+#include <memory>
 
 #include "base/ui_port.h"
 
@@ -15,6 +16,7 @@ class QSystemTrayIcon;
 namespace lumen {
 
 class Application;
+class WindowRefresh;
 struct MenuItem;
 
 class MainWindow : public QMainWindow, public ShellWindow {
@@ -33,10 +35,12 @@ public:
     void ShowTrayMenu() override;
     void RemoveTrayIcon() override;
     void BringToFront() override;
-    void UpdateStatusBar() override;
-    void UpdateWindowTitle() override;
-    void SetShuffleCheck(bool on) override;
     void CloseWindow() override { close(); }
+
+    // What it shows; called as the core's events arrive (window_refresh.h).
+    void UpdateStatusBar();
+    void UpdateWindowTitle();
+    void SetShuffleCheck(bool on);
 
     // Translates the menu bar into the interface language.
     void TranslateMenus();
@@ -66,6 +70,7 @@ private:
     QSystemTrayIcon* tray_icon_ = nullptr;
     QMenu* tray_menu_ = nullptr;
     std::map<int, QAction*> actions_;
+    std::unique_ptr<WindowRefresh> refresh_;
 };
 
 // Our key id for a key press (see accelerators.h), or 0.

@@ -20,7 +20,6 @@
 
 namespace lumen::playback {
 namespace {
-using lumen::testing::FakeShell;
 using lumen::testing::FakeUi;
 using lumen::testing::TempFolder;
 using lumen::testing::WriteSineWav;
@@ -35,7 +34,6 @@ protected:
         playlist::ResetPlaylist();
         ResetMediaState();
         Ports().ui = &ui;
-        Ports().window = &shell;
         ASSERT_TRUE(StartOutput());
     }
     void TearDown() override {
@@ -45,7 +43,6 @@ protected:
         playlist::ResetPlaylist();
     }
     FakeUi ui;
-    FakeShell shell;
     TempFolder folder;
 };
 

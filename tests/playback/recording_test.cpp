@@ -57,7 +57,6 @@ protected:
         store::AppSettings().recording_path = (folder / "rec").string();
         store::AppSettings().recording_template = "take";
         Ports().ui = &ui;
-        Ports().window = &shell;
         speech::InitSpeechQueue([] {}, &speech);
         ASSERT_TRUE(StartOutput());
     }
@@ -74,7 +73,6 @@ protected:
     }
     TempFolder folder;
     lumen::testing::FakeUi ui;
-    lumen::testing::FakeShell shell;
     Recorder speech;
 };
 

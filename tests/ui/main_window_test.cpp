@@ -9,6 +9,8 @@
 #include <QTest>
 
 #include "base/command_ids.h"
+#include "base/event_hub.h"
+#include "base/player_events.h"
 #include "base/text_table.h"
 #include "playback/audio_output.h"
 #include "playlist/playlist.h"
@@ -103,9 +105,8 @@ TEST_F(MainWindowTest, FrenchMenuBar) {
 TEST_F(MainWindowTest, KeysReachTheirCommandsOnlyInTheMainWindow) {
     Rig rig(folder_);
     std::vector<int> reached;
-    for (int command : {cmd::kSpeakTotal, cmd::kPlay, cmd::kShowTitle, cmd::kVolumeUp})
-        rig.application->switchboard().OnCommand(
-            command, [&reached, command](intptr_t) { reached.push_back(command); });
+    rig.application->switchboard().commands().SetObserver(
+        [&reached](int command) { reached.push_back(command); });
     rig.window.show();
     rig.window.activateWindow();
     QWidget* target = rig.window.centralWidget();
@@ -147,6 +148,31 @@ TEST_F(MainWindowTest, HideToTrayAndBack) {
     EXPECT_FALSE(rig.window.isVisible());
     rig.application->switchboard().Command(cmd::kToggleTray);
     EXPECT_TRUE(rig.window.isVisible());
+}
+
+TEST_F(MainWindowTest, TheWindowFollowsWhatTheCorePublishes) {
+    {
+        Rig rig(folder_);
+        QAction* shuffle = rig.window.ActionForCommand(cmd::kShuffle);
+        events::Publish(events::ShuffleChanged{true});
+        EXPECT_TRUE(shuffle->isChecked());
+        events::Publish(events::ShuffleChanged{false});
+        EXPECT_FALSE(shuffle->isChecked());
+
+        store::AppSettings().volume = 0.5f;
+        EXPECT_EQ(rig.window.StatusPartText(1), "Vol: 100%");
+        events::Publish(events::VolumeChanged{});
+        EXPECT_EQ(rig.window.StatusPartText(1), "Vol: 50%");
+
+        playlist::ReplacePlaylist({(folder_ / "song.mp3").string()});
+        playlist::Playlist().current = 0;
+        EXPECT_EQ(rig.window.windowTitle(), "Lumenplayer");
+        events::Publish(events::StreamTitleChanged{});
+        EXPECT_EQ(rig.window.windowTitle(), "Lumenplayer - song.mp3");
+    }
+    // The window is gone: nothing listens any more.
+    events::Publish(events::PlayStateChanged{});
+    events::Publish(events::ShuffleChanged{true});
 }
 
 // Keys sent to the window reach real playback through device 0's silent real-time output.
