@@ -167,7 +167,8 @@ class Desktop:
         self.env = env
         self.orca_log = FollowedFile(os.path.join(run, 'orca-debug.log'))
         self.processes.append(subprocess.Popen(
-            ['/usr/bin/python3', os.path.join(HERE, 'orca'), '-d', 'braille', '-u',
+            ['/usr/bin/python3', os.path.join(HERE, 'orca'), '--no-modifier-echo', '-d',
+             'braille', '-u',
              os.path.join(run, 'orca-prefs'), '--debug-file', self.orca_log.path], env=env,
             stdout=self.log('orca.out'), stderr=subprocess.STDOUT))
         wait_for('Orca to come up', lambda: self.orca_log.since(0, r"SPEECH OUTPUT: 'Screen reader on"),
