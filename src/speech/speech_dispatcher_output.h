@@ -26,7 +26,8 @@
 // one (tests/screen_reader): a track change announced while Orca reads a long title is heard
 // 0.02 s later, Orca cut off; Orca's read-title command, pressed while we speak a long title,
 // is heard 0.02 s after the key; Ctrl silences us in 0.02 s; Orca's answer to Ctrl+M comes
-// 0.15 s after the key. Before, Orca's answer to Ctrl+M came 12 s late.
+// 0.15 s after the key. At one shared priority the same track change waited 3.7 s for Orca to
+// finish, and Ctrl cut nothing of ours.
 #pragma once
 
 #include <chrono>
