@@ -15,6 +15,7 @@ libgtest-dev libgmock-dev libbenchmark-dev
 timgm6mb-soundfont libopenal-data
 ffmpeg sox xvfb xauth at-spi2-core python3-pyatspi speech-dispatcher playerctl yt-dlp
 dbus dbus-x11 ca-certificates openssl
+tar gzip xz-utils zip unzip
 "
 
 if [ "$(id -u)" -ne 0 ]; then
