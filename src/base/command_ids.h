@@ -113,6 +113,7 @@ inline constexpr int kUpdateInstall = kUser + 201;    // 1225
 // Our own, above the design's numbers.
 inline constexpr int kEndOfTrack = kUser + 50;        // the played stream ended
 inline constexpr int kDownloadComplete = kUser + 51;  // a URL's whole file arrived
+inline constexpr int kVideoFileLoaded = kUser + 52;   // the video player has opened its file
 
 // Mouse messages carried in lParam of kTrayIcon.
 inline constexpr int kTrayDoubleClick = 0x0203;
