@@ -155,8 +155,13 @@ void ConfigurePlayer(uint64_t window) {
         video_output = "null";
     }
     if (!engine.test_video_output.empty()) video_output = engine.test_video_output;
+    // A trailing comma lets the player fall back to its other outputs when the chosen one
+    // cannot start (no GPU), instead of failing the whole file.
+    if (video_output != "null" && video_output.find(',') == std::string::npos) video_output += ",";
+    const char* hardware = settings.hardware_decoding ? "auto" : "no";
+    LogFormat("MPV", "Video output %s, hardware decoding %s", video_output.c_str(), hardware);
     SetOption("vo", video_output);
-    SetOption("hwdec", settings.hardware_decoding ? "auto" : "no");
+    SetOption("hwdec", hardware);
     SetOption("keep-open", "yes");
     SetOption("input-default-bindings", "no");
     SetOption("input-vo-keyboard", "no");
