@@ -100,7 +100,20 @@ void FinishOutput(MediaState& media, bool apply_rate) {
 
 namespace {
 uint32_t g_default_sound_font = 0;
+// Longest ring-out; it ends sooner once the effects are quiet.
+constexpr float kEffectTailSeconds = 20.0f;
 }  // namespace
+
+void UpdateEffectTail() {
+    const MediaState& media = Media();
+    if (media.output_stream == 0) return;
+    const bool rings = effects::IsEffectEnabled(effects::kReverb) ||
+                       effects::IsEffectEnabled(effects::kEcho) ||
+                       effects::IsEffectEnabled(effects::kConvolution);
+    const bool stops = !media.live && playlist::EndOfTrackStops();
+    audio::ChannelSetAttribute(media.output_stream, audio::kAttribTail,
+                               rings && stops ? kEffectTailSeconds : 0.0f);
+}
 
 uint32_t DefaultSoundFont() {
     return g_default_sound_font;
@@ -252,6 +265,7 @@ bool OpenMedia(const std::string& path) {
     }
     FinishOutput(media, true);
     effects::ApplyEffectChain(media.output_stream);
+    UpdateEffectTail();
     media.end_sync =
         audio::ChannelSetSync(media.output_stream, audio::kSyncEnd, 0, OnEndOfStream, nullptr);
 
@@ -315,6 +329,7 @@ bool OpenUrl(const std::string& url, bool quiet) {
     FinishOutput(media, !media.live);
     audio::ChannelSetAttribute(media.output_stream, audio::kAttribBuffer, 1.0f);
     effects::ApplyEffectChain(media.output_stream);
+    UpdateEffectTail();
     media.end_sync =
         audio::ChannelSetSync(media.output_stream, audio::kSyncEnd, 0, OnEndOfStream, nullptr);
     if (!media.live && media.information_stream != 0) {

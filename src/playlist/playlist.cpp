@@ -190,4 +190,12 @@ intptr_t EndOfTrackParameter() {
     return !*g_options.auto_advance && *g_options.repeat_mode == 0 ? 1 : 0;
 }
 
+bool EndOfTrackStops() {
+    if (*g_options.repeat_mode != 0) return false;
+    if (!*g_options.auto_advance) return true;
+    const int n = PlaylistSize();
+    if (*g_options.shuffle && n >= 2) return false;
+    return Playlist().current + 1 >= n;
+}
+
 }  // namespace lumen::playlist

@@ -64,5 +64,8 @@ void CycleRepeatMode();
 // lParam of command 204 posted at the end of a track: 1 when the next entry is only to be
 // loaded (neither auto-advance nor repeat), 0 when it is to play.
 intptr_t EndOfTrackParameter();
+// Whether the end of the current item ends playing: no repeat, and either no auto-advance or
+// no item after it (shuffle always finds one in a list of two or more).
+bool EndOfTrackStops();
 
 }  // namespace lumen::playlist

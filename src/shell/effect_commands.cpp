@@ -4,6 +4,7 @@
 #include "base/command_table.h"
 #include "effects/effect_chain.h"
 #include "playback/effect_parameters.h"
+#include "playback/open_media.h"
 
 namespace lumen {
 
@@ -21,8 +22,17 @@ void RegisterEffectCommands(CommandTable& commands) {
         MakeCommand(cmd::kToggleCycleVolume + 1, "Toggle Pitch", [] { ToggleStreamParameter(1); }),
         MakeCommand(cmd::kToggleCycleVolume + 2, "Toggle Tempo", [] { ToggleStreamParameter(2); }),
         MakeCommand(cmd::kToggleCycleVolume + 3, "Toggle Rate", [] { ToggleStreamParameter(3); }),
-        MakeCommand(cmd::kToggleReverb, "Toggle Reverb", [] { ToggleEffect(kReverb); }),
-        MakeCommand(cmd::kToggleReverb + 1, "Toggle Echo", [] { ToggleEffect(kEcho); }),
+        // Reverb, echo and convolution decide whether the end of the item rings out.
+        MakeCommand(cmd::kToggleReverb, "Toggle Reverb",
+                    [] {
+                        ToggleEffect(kReverb);
+                        playback::UpdateEffectTail();
+                    }),
+        MakeCommand(cmd::kToggleReverb + 1, "Toggle Echo",
+                    [] {
+                        ToggleEffect(kEcho);
+                        playback::UpdateEffectTail();
+                    }),
         MakeCommand(cmd::kToggleReverb + 2, "Toggle EQ", [] { ToggleEffect(kEqualizer); }),
         MakeCommand(cmd::kToggleReverb + 3, "Toggle Compressor", [] { ToggleEffect(kCompressor); }),
         MakeCommand(cmd::kToggleReverb + 4, "Toggle Stereo Width",
@@ -31,7 +41,10 @@ void RegisterEffectCommands(CommandTable& commands) {
                     [] { ToggleEffect(kCenterCancel); }),
         MakeCommand(cmd::kToggle3dAudio, "Toggle 3D Audio", [] { ToggleEffect(kSpatialAudio); }),
         MakeCommand(cmd::kToggleConvolution, "Toggle Convolution Reverb",
-                    [] { ToggleEffect(kConvolution); }),
+                    [] {
+                        ToggleEffect(kConvolution);
+                        playback::UpdateEffectTail();
+                    }),
     });
 }
 
