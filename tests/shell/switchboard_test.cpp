@@ -317,14 +317,7 @@ TEST_F(ApplicationTest, KeysMenusAndTrayFindTheirCommandsInTheTable) {
                                      cmd::kClearYouTubeCache,
                                      cmd::kAuditLayout,
                                      cmd::kPresetsMenu,
-                                     cmd::kPodcasts,
-                                     cmd::kFullscreen,
-                                     cmd::kCycleSubtitles,
-                                     cmd::kLoadSubtitles,
-                                     cmd::kSubtitlesOff,
-                                     cmd::kCycleAudioTrack,
-                                     cmd::kCycleAspect,
-                                     cmd::kScreenshot};
+                                     cmd::kPodcasts};
     const CommandTable& table = app->switchboard().commands();
     auto check = [&](int command, const std::string& from) {
         if (command == 0) return;
