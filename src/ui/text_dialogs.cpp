@@ -22,8 +22,7 @@ TextPromptDialog::TextPromptDialog(QWidget* parent, const std::string& object_na
     QPushButton* ok = AddButton("okButton", kit::Tr("BTN_OK"), [this] { accept(); });
     AddButton("cancelButton", kit::Tr("BTN_CANCEL"), [this] { reject(); });
     SetDefaultButton(ok);
-    edit_->selectAll();
-    edit_->setFocus();
+    SetFirstFocus(edit_);
 }
 
 TextWindowDialog::TextWindowDialog(QWidget* parent, const std::string& caption,
@@ -31,7 +30,7 @@ TextWindowDialog::TextWindowDialog(QWidget* parent, const std::string& caption,
     : kit::Dialog(parent, "trackInfoWindow", kit::Q(caption)) {
     view_ = AddReadOnlyText("text", kit::Q(caption), kit::Q(text));
     SetCloseOnEnter(true);
-    view_->setFocus();
+    SetFirstFocus(view_);
 }
 
 }  // namespace lumen

@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "speech/speech_queue.h"
@@ -109,7 +110,6 @@ QPlainTextEdit* Dialog::AddReadOnlyText(const QString& object_name, const QStrin
     view->setAccessibleName(accessible_name);
     view->setReadOnly(true);
     view->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
-    view->selectAll();
     layout_->addWidget(view, 1);
     return view;
 }
@@ -145,6 +145,23 @@ void Dialog::SetDefaultButton(QPushButton* button) {
 
 void Dialog::OnEnter(QLineEdit* edit, std::function<void()> action) {
     edit->installEventFilter(new EnterAction(edit, std::move(action)));
+}
+
+void Dialog::SetFirstFocus(QWidget* control) {
+    control->setFocus();
+    select_on_activation_ = control;
+}
+
+bool Dialog::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate && select_on_activation_ != nullptr) {
+        // After the focus has reached the control (it follows the activation).
+        QTimer::singleShot(0, select_on_activation_, [control = select_on_activation_] {
+            if (auto* edit = qobject_cast<QLineEdit*>(control)) edit->selectAll();
+            if (auto* text = qobject_cast<QPlainTextEdit*>(control)) text->selectAll();
+        });
+        select_on_activation_ = nullptr;
+    }
+    return QDialog::event(event);
 }
 
 void Dialog::BeginBusy(const QString& text, std::function<void()> cancel) {

@@ -58,6 +58,10 @@ public:
     // Enter in `edit` runs `action` and goes no further: the default button is not pressed
     // (Qt would otherwise do both).
     void OnEnter(QLineEdit* edit, std::function<void()> action);
+    // The control that has the focus when the dialog appears; its text, if it has one, is all
+    // selected once the dialog is the active window, so the screen reader hears of the
+    // selection in the dialog and not before the dialog is there.
+    void SetFirstFocus(QWidget* control);
 
     // Work that waits on the network: `text` is shown and spoken once (a second BeginBusy
     // before EndBusy only updates the text); Escape or Close still leave the dialog, and
@@ -71,6 +75,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void AddField(const QString& label, QWidget* field, LabelPlace place);
@@ -79,6 +84,7 @@ private:
     QVBoxLayout* layout_ = nullptr;
     QHBoxLayout* buttons_ = nullptr;
     QLabel* busy_text_ = nullptr;
+    QWidget* select_on_activation_ = nullptr;
     bool busy_ = false;
     bool close_on_enter_ = false;
     std::function<void()> cancel_busy_;

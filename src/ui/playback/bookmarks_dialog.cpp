@@ -35,7 +35,7 @@ BookmarksDialog::BookmarksDialog(QWidget* parent)
 
     all_ = ListBookmarks();
     Fill();
-    list_->setFocus();
+    SetFirstFocus(list_);
 }
 
 void BookmarksDialog::Fill() {

@@ -57,7 +57,7 @@ PlaylistDialog::PlaylistDialog(UiPort& ui, QWidget* parent)
 
     list_->SetLines(PlaylistLines());
     if (HasCurrentItem()) list_->SetCurrent(Playlist().current);
-    list_->setFocus();
+    SetFirstFocus(list_);
 }
 
 PlaylistDialog::~PlaylistDialog() {

@@ -60,7 +60,7 @@ SongHistoryDialog::SongHistoryDialog(UiPort& ui, QWidget* parent)
         return true;  // the character of Ctrl+C goes nowhere
     });
     Fill();
-    list_->setFocus();
+    SetFirstFocus(list_);
 }
 
 void SongHistoryDialog::Fill() {
@@ -89,7 +89,7 @@ void SongHistoryDialog::ClearHistory() {
         return;
     store::ClearSongs();
     Fill();
-    list_->setFocus();
+    SetFirstFocus(list_);
 }
 
 }  // namespace lumen::radio

@@ -39,6 +39,7 @@ protected:
         dialog.show();
         dialog.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        QCoreApplication::processEvents();  // what the dialog does once it is active
     }
     // The dialog with one field of each kind, and a default OK button.
     struct Form {
