@@ -9,6 +9,7 @@
 #include "audio/audio_library.h"
 #include "base/text_table.h"
 #include "playback/media_state.h"
+#include "playback/now_playing.h"
 #include "playback/transport.h"
 #include "speech/speech_queue.h"
 #include "store/ini_document.h"

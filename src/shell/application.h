@@ -68,8 +68,4 @@ private:
     HandOverReceiver hand_over_;
 };
 
-// Mouse messages carried by the tray-icon notification (lParam of message 1034).
-inline constexpr intptr_t kTrayDoubleClick = 0x0203;
-inline constexpr intptr_t kTrayRightButtonUp = 0x0205;
-
 }  // namespace lumen

@@ -50,8 +50,6 @@ protected:
             opened.push_back(entry);
             return true;
         };
-        // As the application wires it.
-        hooks.notify_playlist_dialog = [] { NotifyPlaylistDialog(); };
         SetPlaylistHooks(std::move(hooks));
         speech::InitSpeechQueue([] { speech::DrainSpeechQueue(); }, &speech_output);
     }
