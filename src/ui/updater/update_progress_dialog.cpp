@@ -9,15 +9,12 @@
 #include <QVBoxLayout>
 
 #include "base/text_table.h"
+#include "ui/kit/qt_text.h"
 #include "ui/translate_widgets.h"
 
 namespace lumen::updater {
 
-namespace {
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
-}  // namespace
+using kit::Q;
 
 UpdateProgressDialog::UpdateProgressDialog(std::function<void()> cancel, QWidget* parent)
     : QDialog(parent), cancel_(std::move(cancel)) {
