@@ -17,6 +17,7 @@ class QSystemTrayIcon;
 namespace lumen {
 
 class Application;
+class VideoSurfaceWidget;
 class WindowRefresh;
 struct MenuItem;
 
@@ -59,6 +60,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // While a video is shown: a double click is full screen, a right click its pop-up menu;
+    // moving the pointer in full screen shows it again.
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
     void BuildMenus();
@@ -69,12 +75,13 @@ private:
     // Says, the first time only, why the window stays instead of going to the tray.
     void TellNoTrayOnce();
     void Post(int command);
+    void ShowVideoMenu(const QPoint& where);
     // Whether the key is one that a menu item shows as its shortcut.
     bool IsMenuShortcut(const QKeyEvent* key_event) const;
 
     Application* application_ = nullptr;
     QLabel* status_parts_[3] = {};
-    QWidget* video_surface_ = nullptr;
+    VideoSurfaceWidget* video_surface_ = nullptr;
     QSystemTrayIcon* tray_icon_ = nullptr;
     QMenu* tray_menu_ = nullptr;
     std::map<int, QAction*> actions_;
