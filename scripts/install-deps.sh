@@ -17,6 +17,7 @@ timgm6mb-soundfont libopenal-data
 ffmpeg sox xvfb xauth at-spi2-core python3-pyatspi speech-dispatcher playerctl yt-dlp
 mpv
 dbus dbus-x11 ca-certificates openssl
+tar gzip xz-utils zip unzip
 "
 
 if [ "$(id -u)" -ne 0 ]; then

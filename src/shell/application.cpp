@@ -1,6 +1,7 @@
 #include "shell/application.h"
 
 #include "audio/audio_library.h"
+#include "base/build_info.h"
 #include "base/command_ids.h"
 #include "base/event_hub.h"
 #include "base/log.h"
@@ -8,6 +9,7 @@
 #include "base/text_table.h"
 #include "base/timer_port.h"
 #include "base/ui_port.h"
+#include "platform/paths.h"
 #include "playback/audio_output.h"
 #include "playback/chapters.h"
 #include "playback/effect_parameters.h"
@@ -27,10 +29,12 @@
 #include "scheduler/scheduled_events.h"
 #include "shell/effect_commands.h"
 #include "shell/playback_routes.h"
+#include "shell/updater_routes.h"
 #include "shell/video_routes.h"
 #include "speech/speech_queue.h"
 #include "store/database.h"
 #include "store/settings_file.h"
+#include "updater/updater.h"
 #include "video/video_engine.h"
 #include "video/video_open.h"
 #include "video/video_surface.h"
@@ -56,10 +60,31 @@ Application::Application(ApplicationPorts ports, store::Settings& settings,
     RegisterVideoRoutes(switchboard_, *ports_.ui);
     RegisterEffectCommands(switchboard_.commands());
     ConnectPlayback();
+    CreateUpdater();
     RegisterExitSequence();
 }
 
+void Application::CreateUpdater() {
+    updater::UpdaterSetup setup;
+    setup.own = {kProgramVersion, kBuildCommit};
+    setup.program_folder = executable_folder_;
+    setup.executable_name = platform::ExecutablePath().filename().native();
+    setup.temp_folder = platform::TempFolder();
+    updater::UpdaterPorts ports;
+    ports.ui = ports_.ui;
+    ports.dialogs = ports_.update_dialogs;
+    ports.post = [this](int message, std::any payload) {
+        switchboard_.PostMessage(message, 0, 0, std::move(payload));
+    };
+    ports.close_program = [this] { ports_.window->CloseWindow(); };
+    ports.check_on_startup = [this] { return settings_.check_for_updates; };
+    ports.release_address = [this] { return settings_.release_address; };
+    updater_ = std::make_unique<updater::Updater>(std::move(setup), std::move(ports));
+    RegisterUpdaterRoutes(switchboard_, *updater_);
+}
+
 Application::~Application() {
+    updater_.reset();  // its workers post to the switchboard: they end first
     // The hooks point into this object: nothing may call them once it is gone. The speech
     // queue lets go of its output too (the exit sequence normally did that already).
     speech::ShutdownSpeechQueue();
@@ -221,6 +246,7 @@ bool Application::InitialiseWindow() {
     }
     events::Publish(events::ShuffleChanged{settings_.shuffle});
     events::Publish(events::PlayStateChanged{});
+    updater_->StartStartupUpdateCheck();
     return true;
 }
 

@@ -23,6 +23,7 @@
 #include "shell/menu_model.h"
 #include "shell/status_text.h"
 #include "store/settings_file.h"
+#include "ui/kit/qt_text.h"
 #include "ui/translate_widgets.h"
 #include "ui/video/video_surface_widget.h"
 #include "ui/window_refresh.h"
@@ -30,10 +31,9 @@
 
 namespace lumen {
 
+using kit::Q;
+
 namespace {
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
 constexpr int kTimePartWidth = 200;
 constexpr int kVolumePartWidth = 100;
 }  // namespace

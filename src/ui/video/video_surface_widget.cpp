@@ -6,6 +6,8 @@
 #include <QMenuBar>
 #include <QStatusBar>
 
+#include "ui/kit/qt_text.h"
+
 namespace lumen {
 
 VideoSurfaceWidget::VideoSurfaceWidget(QMainWindow* window, QWidget* parent)
@@ -30,7 +32,7 @@ uint64_t VideoSurfaceWidget::NativeWindowId() {
 }
 
 std::string VideoSurfaceWidget::PlatformName() const {
-    return QGuiApplication::platformName().toStdString();
+    return kit::Utf8(QGuiApplication::platformName());
 }
 
 int VideoSurfaceWidget::WindowWidth() const {
