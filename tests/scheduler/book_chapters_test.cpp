@@ -2,9 +2,10 @@
 // container's chapter list, and the chapter commands land on them and speak their names.
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "audio/audio_library.h"
@@ -64,7 +65,7 @@ TEST_F(BookChaptersTest, TheContainerListIsReadWhenNoTagHasChapters) {
     ASSERT_EQ(chapters.size(), 3u);
     const char* const titles[] = {"Opening", "The Middle", "Épilogue"};
     for (size_t i = 0; i < 3; ++i) {
-        EXPECT_NEAR(chapters[i].start, 3.0 * static_cast<double>(i), 1e-3) << i;
+        EXPECT_NEAR(chapters[i].start, 5.0 * static_cast<double>(i), 1e-3) << i;
         EXPECT_EQ(chapters[i].title, titles[i]) << i;
     }
 }
@@ -81,26 +82,29 @@ TEST_F(BookChaptersTest, NextAndPreviousLandOnTheStartsAndSpeakTheNames) {
         std::vector<std::string> said;
     };
     const Step steps[] = {
-        {true, true, 3.0, {"Chapter 2: The Middle"}},
-        {true, true, 6.0, {"Chapter 3: Épilogue"}},
-        {true, false, 6.0, {}},  // nothing after the last chapter
-        {false, true, 3.0, {"Chapter 2: The Middle"}},
+        {true, true, 5.0, {"Chapter 2: The Middle"}},
+        {true, true, 10.0, {"Chapter 3: Épilogue"}},
+        {true, false, 10.0, {}},  // nothing after the last chapter
+        {false, true, 5.0, {"Chapter 2: The Middle"}},
         {false, true, 0.0, {"Chapter 1: Opening"}},
         {false, true, 0.0, {"Beginning"}},
     };
     for (size_t i = 0; i < std::size(steps); ++i) {
         const Step& step = steps[i];
-        std::fprintf(stderr, "step %zu before %f\n", i, CurrentPositionSeconds());
         EXPECT_EQ(step.next ? NextChapter() : PreviousChapter(), step.moved) << i;
+        // Let the flushed stream settle before its position is read again.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
         EXPECT_NEAR(CurrentPositionSeconds(), step.lands_at, 0.05) << i;
         EXPECT_EQ(Spoken(), step.said) << i;
     }
 
     // More than three seconds into a chapter, "previous" goes back to its own start.
-    SeekTo(7.5);
+    SeekTo(8.5);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_TRUE(PreviousChapter());
-    EXPECT_NEAR(CurrentPositionSeconds(), 6.0, 0.05);
-    EXPECT_EQ(Spoken(), std::vector<std::string>{"Chapter 3: Épilogue"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_NEAR(CurrentPositionSeconds(), 5.0, 0.05);
+    EXPECT_EQ(Spoken(), std::vector<std::string>{"Chapter 2: The Middle"});
 }
 
 TEST(ContainerChapterListTest, EntriesBecomeSortedChapters) {

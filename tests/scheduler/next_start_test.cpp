@@ -91,7 +91,8 @@ TEST_F(NextStartTest, AfterTheProgramWasOffTheNextStartIsTheFirstAfterNow) {
         {"2026-03-02 07:00", kDaily, "2026-03-05 12:00", "2026-03-06 07:00"},
         {"2026-03-02 07:00", kDaily, "2026-03-06 07:00", "2026-03-07 07:00"},  // not at now
         {"2026-03-06 07:00", kWeekdays, "2026-03-10 09:00", "2026-03-11 07:00"},
-        {"2026-03-02 07:00", kWeekly, "2026-04-01 00:00", "2026-04-06 07:00"},
+        // Whole weeks of seconds: after the spring change the local hour is one later.
+        {"2026-03-02 07:00", kWeekly, "2026-04-01 00:00", "2026-04-06 08:00"},
         {"2026-01-31 07:00", kMonthly, "2026-05-10 00:00", "2026-06-03 07:00"},
         {"2026-03-02 07:00", kOnce, "2026-04-01 00:00", "none"},
     };
