@@ -1,5 +1,6 @@
-// Both engines played through our audio library on the silent device with a manual clock:
-// length of the result, pitch, the end of a stream, seeking, and changes while playing.
+// The contract every engine keeps, each made by the factory and played through our audio
+// library on the silent device with a manual clock: length of the result, pitch, the end of a
+// stream, seeking, and changes while playing.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,8 +11,7 @@
 
 #include "audio/audio_library.h"
 #include "store/settings_file.h"
-#include "tempo/signalsmith_processor.h"
-#include "tempo/speedy_processor.h"
+#include "tempo/tempo_processor.h"
 #include "tempo/tempo_test_signals.h"
 
 namespace lumen::tempo {
@@ -41,15 +41,12 @@ protected:
         settings.speedy_nonlinear = GetParam().nonlinear;
         settings.signalsmith_preset = GetParam().preset;
         settings.signalsmith_tonality_limit = 0;
-        if (GetParam().kind == kSpeedy) {
-            processor_ = std::make_unique<SpeedyProcessor>();
-        } else {
-            processor_ = std::make_unique<SignalsmithProcessor>();
-        }
+        processor_ = CreateTempoProcessor(GetParam().kind);
     }
     void TearDown() override {
         processor_.reset();
-        if (source_ != 0) audio::StreamFree(source_);
+        // SoundTouch's stream has freed the decode channel with it.
+        if (source_ != 0 && !OwnsSource()) audio::StreamFree(source_);
         audio::FreeOutput();
     }
 
@@ -78,6 +75,8 @@ protected:
         }
         return static_cast<double>(done) / kRate;
     }
+    // SoundTouch's stream takes the decode channel over; the others leave it to the caller.
+    bool OwnsSource() const { return GetParam().kind == kSoundTouch; }
     bool Stopped() const { return audio::ChannelIsActive(played_) == audio::kActiveStopped; }
     int64_t MixFrames() const { return static_cast<int64_t>(mix_.size()) / 2; }
 
@@ -180,9 +179,8 @@ TEST_P(ProcessorPlayback, LengthPositionAndRelease) {
     EXPECT_EQ(processor_->GetLength(), 0.0);
     EXPECT_EQ(processor_->GetPosition(), 0.0);
     EXPECT_EQ(processor_->GetSourceHandle(), 0u);
-    // The decode channel stays with the caller.
     audio::ChannelInfo info;
-    EXPECT_TRUE(audio::ChannelGetInfo(source_, &info));
+    EXPECT_EQ(audio::ChannelGetInfo(source_, &info), !OwnsSource());
 }
 
 TEST_P(ProcessorPlayback, CreateFailsOnABadChannel) {
@@ -229,12 +227,30 @@ TEST_P(ProcessorPlayback, ChangesWhilePlayingFromAnotherThread) {
     EXPECT_GT(rendered.load(), 0);
 }
 
+TEST(TempoFactory, EveryKindOutsideTheEnginesGivesSoundTouch) {
+    const struct {
+        int asked;
+        int made;
+    } cases[] = {{kSoundTouch, kSoundTouch},
+                 {kSpeedy, kSpeedy},
+                 {kSignalsmith, kSignalsmith},
+                 {3, kSoundTouch},
+                 {-1, kSoundTouch}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(CreateTempoProcessor(c.asked)->Kind(), c.made) << c.asked;
+        SelectTempoEngine(c.asked);
+        EXPECT_EQ(SelectedTempoEngine(), c.made) << c.asked;
+    }
+    SelectTempoEngine(kSoundTouch);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Engines, ProcessorPlayback,
     ::testing::Values(EngineCase{kSpeedy, false, 0, "Speedy linear"},
                       EngineCase{kSpeedy, true, 0, "Speedy nonlinear"},
                       EngineCase{kSignalsmith, false, 0, "Signalsmith default"},
-                      EngineCase{kSignalsmith, false, 1, "Signalsmith cheaper"}),
+                      EngineCase{kSignalsmith, false, 1, "Signalsmith cheaper"},
+                      EngineCase{kSoundTouch, false, 0, "SoundTouch"}),
     [](const auto& info) {
         switch (info.index) {
             case 0:
@@ -243,8 +259,10 @@ INSTANTIATE_TEST_SUITE_P(
                 return std::string("SpeedyNonlinear");
             case 2:
                 return std::string("SignalsmithDefault");
-            default:
+            case 3:
                 return std::string("SignalsmithCheaper");
+            default:
+                return std::string("SoundTouch");
         }
     });
 
