@@ -1,4 +1,5 @@
-// The options the chain's stages are created with, given to the chain by its owner.
+// The options the chain's stages are created with, given to the chain by its owner (they apply
+// when a stage is next created). The defaults are the settings' defaults.
 #pragma once
 
 namespace lumen::effects {
@@ -8,8 +9,6 @@ struct ChainOptions {
     float eq_bass_freq = 50.0f;
     float eq_mid_freq = 1000.0f;
     float eq_treble_freq = 12000.0f;
-    // The stream's volume attribute carries the volume instead of the volume stage.
-    bool legacy_volume = false;
 };
 
 }  // namespace lumen::effects

@@ -4,7 +4,6 @@
 
 #include "audio/audio_library.h"
 #include "effects/effect_stage.h"
-#include "effects/effect_switches.h"
 #include "effects/fx_params.h"
 #include "effects/stage_list.h"
 #include "speech/speech_queue.h"
@@ -14,6 +13,7 @@ namespace lumen::effects {
 namespace {
 
 uint32_t g_stream = 0;
+ChainOptions g_options;
 
 void EnsureEffectTypes() {
     static std::once_flag once;
@@ -22,6 +22,10 @@ void EnsureEffectTypes() {
 
 }  // namespace
 
+void SetChainOptions(const ChainOptions& options) {
+    g_options = options;
+}
+
 void ApplyEffectChain(uint32_t stream) {
     if (stream == 0) return;
     if (g_stream != stream) {
@@ -29,10 +33,9 @@ void ApplyEffectChain(uint32_t stream) {
         g_stream = stream;
     }
     EnsureEffectTypes();
-    const ChainOptions options = ChainOptionsFromSettings();
     audio::ChannelInfo info;
     const bool have_info = audio::ChannelGetInfo(stream, &info);
-    const StageContext context{stream, have_info ? info.channels : 0u, options};
+    const StageContext context{stream, have_info ? info.channels : 0u, g_options};
     for (EffectStage* stage : ChainStages())
         if (stage->Enabled()) stage->Create(context);
 }

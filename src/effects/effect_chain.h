@@ -4,7 +4,12 @@
 
 #include <cstdint>
 
+#include "effects/chain_options.h"
+
 namespace lumen::effects {
+
+// The options the stages are created with from now on.
+void SetChainOptions(const ChainOptions& options);
 
 // Attaches every switched-on stage that is not attached yet to `stream` (the current played
 // stream). A different stream than last time starts a fresh chain.

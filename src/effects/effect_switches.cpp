@@ -17,9 +17,14 @@ void StoreSwitch(int index, bool on) {
     store::AppSettings().dsp_enabled[static_cast<size_t>(index)] = on;
 }
 
-ChainOptions ChainOptionsFromSettings() {
-    const store::Settings& s = store::AppSettings();
-    return {s.eq_bass_freq, s.eq_mid_freq, s.eq_treble_freq, s.legacy_volume};
+int StoredReverbAlgorithm() {
+    return store::AppSettings().reverb_algorithm;
+}
+
+void StoreReverbAlgorithm(int algorithm) {
+    store::Settings& settings = store::AppSettings();
+    settings.reverb_algorithm = algorithm;
+    settings.dsp_enabled[0] = algorithm != 0;
 }
 
 }  // namespace lumen::effects

@@ -2,15 +2,14 @@
 // is what is saved.
 #pragma once
 
-#include "effects/chain_options.h"
-
 namespace lumen::effects {
 
 // Switch `index` (0..7); false for other indexes.
 bool SwitchedOn(int index);
 // Sets switch `index`; other indexes do nothing.
 void StoreSwitch(int index, bool on);
-// The options the stages are created with, as the settings have them now.
-ChainOptions ChainOptionsFromSettings();
+// The reverb's switch: its algorithm (0 = off); storing it also sets switch 0.
+int StoredReverbAlgorithm();
+void StoreReverbAlgorithm(int algorithm);
 
 }  // namespace lumen::effects

@@ -8,10 +8,9 @@
 #include "effects/effect_chain.h"
 #include "effects/effect_index.h"
 #include "effects/effect_stage.h"
+#include "effects/effect_switches.h"
 #include "effects/effect_values.h"
 #include "effects/fx_params.h"
-#include "store/settings.h"
-#include "store/settings_file.h"
 
 namespace lumen::effects {
 
@@ -152,15 +151,13 @@ private:
 void SetReverbAlgorithm(int algorithm) {
     if (algorithm < 0 || algorithm >= kReverbAlgorithmCount) return;
     DetachEffect(kReverb);
-    store::Settings& settings = store::AppSettings();
-    settings.reverb_algorithm = algorithm;
-    settings.dsp_enabled[kReverb] = algorithm != 0;
+    StoreReverbAlgorithm(algorithm);
     const uint32_t stream = ChainStream();
     if (algorithm != 0 && stream != 0) ApplyEffectChain(stream);
 }
 
 int ReverbAlgorithm() {
-    return store::AppSettings().reverb_algorithm;
+    return StoredReverbAlgorithm();
 }
 
 std::unique_ptr<EffectStage> MakeReverbStage() {

@@ -24,8 +24,7 @@ public:
     void StoreEnabled(bool) override {}
 
     void Create(const StageContext& context) override {
-        Volume().legacy.store(context.options.legacy_volume);
-        if (context.options.legacy_volume) {
+        if (Volume().legacy.load()) {
             ApplyLegacyVolume(context.stream);
             return;
         }

@@ -1,5 +1,6 @@
 // The volume stage, which always closes the chain: volume² on every sample (nothing at exactly
-// 1.0), or, with the legacy volume method, the stream's volume attribute instead.
+// 1.0), or, with the legacy volume method, the stream's volume attribute instead. Its owner
+// keeps the state below up to date, the legacy switch included.
 #pragma once
 
 #include <atomic>

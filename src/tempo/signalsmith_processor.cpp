@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "store/settings_file.h"
-
 namespace lumen::tempo {
 
 namespace {
@@ -36,12 +34,11 @@ void SignalsmithProcessor::SizeOutput(int frames) {
 }
 
 bool SignalsmithProcessor::StartLocked() {
-    const auto& settings = store::AppSettings();
-    const bool configured = SignalsmithPreset(settings.signalsmith_preset) == 1
+    const bool configured = SignalsmithPreset(options_.preset) == 1
                                 ? stretcher_.PresetCheaper(channels_, source_rate_)
                                 : stretcher_.PresetDefault(channels_, source_rate_);
     if (!configured) return false;
-    tonality_ = SignalsmithTonality(settings.signalsmith_tonality_limit, source_rate_);
+    tonality_ = SignalsmithTonality(options_.tonality_limit, source_rate_);
     stretcher_.SetTransposeSemitones(pitch_, tonality_);
     stretcher_.Reset();
 
@@ -76,7 +73,7 @@ void SignalsmithProcessor::StopLocked() {
 void SignalsmithProcessor::ParametersChangedLocked(Changed what) {
     // Tempo and rate are used by the next Fill; the transposition changes at once.
     if (what != Changed::kPitch) return;
-    tonality_ = SignalsmithTonality(store::AppSettings().signalsmith_tonality_limit, source_rate_);
+    tonality_ = SignalsmithTonality(options_.tonality_limit, source_rate_);
     stretcher_.SetTransposeSemitones(pitch_, tonality_);
 }
 

@@ -36,7 +36,7 @@ class SignalsmithProcessor final : public StretchEngine {
 public:
     static constexpr int kBlockFrames = 1024;
 
-    SignalsmithProcessor() = default;
+    explicit SignalsmithProcessor(const SignalsmithOptions& options = {}) : options_(options) {}
     ~SignalsmithProcessor() override;
 
     int Kind() const override { return kSignalsmith; }
@@ -56,6 +56,7 @@ private:
     void Deinterleave(int frames);
     void SizeOutput(int frames);
 
+    SignalsmithOptions options_;
     StretchKit stretcher_;
     std::vector<const float*> input_pointers_;
     std::vector<float*> output_pointers_;

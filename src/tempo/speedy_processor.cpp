@@ -1,6 +1,5 @@
 #include "tempo/speedy_processor.h"
 
-#include "store/settings_file.h"
 #include "tempo/speedy_kit.h"
 
 namespace lumen::tempo {
@@ -18,13 +17,12 @@ void SpeedyProcessor::ApplyParameters() {
 bool SpeedyProcessor::NewSpeedupStream() {
     speedup_ = speedy::CreateStream(static_cast<int>(source_rate_), channels_);
     if (speedup_ == nullptr) return false;
-    if (nonlinear_) speedy::EnableNonlinear(speedup_, 1.0f);
+    if (options_.nonlinear) speedy::EnableNonlinear(speedup_, 1.0f);
     ApplyParameters();
     return true;
 }
 
 bool SpeedyProcessor::StartLocked() {
-    nonlinear_ = store::AppSettings().speedy_nonlinear;
     if (!NewSpeedupStream()) return false;
     // Sized once here so the callback does not allocate while playing.
     read_buffer_.assign(static_cast<size_t>(kReadFrames) * channels_, 0.0f);

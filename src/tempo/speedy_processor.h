@@ -30,7 +30,7 @@ public:
     static constexpr int kReadFrames = 2048;
     static constexpr int kDrainFrames = 4096;
 
-    SpeedyProcessor() = default;
+    explicit SpeedyProcessor(const SpeedyOptions& options = {}) : options_(options) {}
     ~SpeedyProcessor() override;
 
     int Kind() const override { return kSpeedy; }
@@ -49,8 +49,8 @@ private:
     void ApplyParameters();
     void Drain();
 
+    SpeedyOptions options_;
     speedy::Stream* speedup_ = nullptr;
-    bool nonlinear_ = false;
     std::vector<float> scratch_;  // one drain read
 };
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "audio/audio_library.h"
-#include "store/settings_file.h"
+#include "tempo/signalsmith_processor.h"
 #include "tempo/tempo_processor.h"
 #include "tempo/tempo_test_signals.h"
 
@@ -37,11 +37,10 @@ protected:
     void SetUp() override {
         audio::SetNoSoundManualClock(true);
         ASSERT_TRUE(audio::InitOutput(0, kRate));
-        auto& settings = store::AppSettings();
-        settings.speedy_nonlinear = GetParam().nonlinear;
-        settings.signalsmith_preset = GetParam().preset;
-        settings.signalsmith_tonality_limit = 0;
-        processor_ = CreateTempoProcessor(GetParam().kind);
+        EngineOptions options;
+        options.speedy.nonlinear = GetParam().nonlinear;
+        options.signalsmith.preset = GetParam().preset;
+        processor_ = CreateTempoProcessor(GetParam().kind, options);
     }
     void TearDown() override {
         processor_.reset();
@@ -225,6 +224,58 @@ TEST_P(ProcessorPlayback, ChangesWhilePlayingFromAnotherThread) {
     stop = true;
     mixer.join();
     EXPECT_GT(rendered.load(), 0);
+}
+
+// Each engine is made with the options it is given, not with whatever the settings hold.
+class EngineOptionsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        audio::SetNoSoundManualClock(true);
+        ASSERT_TRUE(audio::InitOutput(0, kRate));
+        source_ = audio::CreateStreamFromSource(MakeMemorySource(MakeSine(440.0, 1.0, 0.0, 2), 2),
+                                                audio::kStreamDecode | audio::kSampleFloat);
+        ASSERT_NE(source_, 0u);
+    }
+    void TearDown() override { audio::FreeOutput(); }
+    uint32_t source_ = 0;
+};
+
+TEST_F(EngineOptionsTest, SoundTouchSetsEveryOptionOnItsStream) {
+    EngineOptions options;
+    options.soundtouch = {false, 64, true, 40, 15, 12, true};
+    auto engine = CreateTempoProcessor(kSoundTouch, options);
+    const uint32_t stream = engine->Create(source_, static_cast<float>(kRate));
+    ASSERT_NE(stream, 0u);
+    const struct {
+        uint32_t attribute;
+        float value;
+    } expected[] = {
+        {audio::kAttribTempoUseAaFilter, 0.0f},       {audio::kAttribTempoAaFilterLength, 64.0f},
+        {audio::kAttribTempoUseQuickAlgorithm, 1.0f}, {audio::kAttribTempoSequenceMs, 40.0f},
+        {audio::kAttribTempoSeekWindowMs, 15.0f},     {audio::kAttribTempoOverlapMs, 12.0f},
+        {audio::kAttribTempoPreventClick, 1.0f}};
+    for (const auto& e : expected) {
+        float value = -1.0f;
+        EXPECT_TRUE(audio::ChannelGetAttribute(stream, e.attribute, &value)) << e.attribute;
+        EXPECT_EQ(value, e.value) << e.attribute;
+    }
+}
+
+TEST_F(EngineOptionsTest, SignalsmithTakesItsPreset) {
+    const struct {
+        int preset;
+        int engine_version;  // 3 = finer (default preset), 2 = faster (cheaper preset)
+    } cases[] = {{0, 3}, {1, 2}, {5, 2}};
+    for (const auto& c : cases) {
+        EngineOptions options;
+        options.signalsmith.preset = c.preset;
+        auto engine = CreateTempoProcessor(kSignalsmith, options);
+        ASSERT_NE(engine->Create(source_, static_cast<float>(kRate)), 0u);
+        EXPECT_EQ(static_cast<SignalsmithProcessor&>(*engine).EngineVersion(), c.engine_version)
+            << c.preset;
+        engine->Release();
+    }
+    audio::StreamFree(source_);
 }
 
 TEST(TempoFactory, EveryKindOutsideTheEnginesGivesSoundTouch) {
