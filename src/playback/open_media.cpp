@@ -13,6 +13,7 @@
 #include "base/ui_port.h"
 #include "effects/effect_chain.h"
 #include "net/video_site.h"
+#include "playback/effect_parameters.h"
 #include "playback/media_state.h"
 #include "playback/now_playing.h"
 #include "playback/playback_ports.h"
@@ -72,6 +73,7 @@ void AdoptSource(MediaState& media, uint32_t source) {
 
 // The played stream over `source`, through the selected engine, falling back to SoundTouch.
 uint32_t BuildOutputStream(uint32_t source, int engine, bool apply_tempo) {
+    effects::PassSoundOptions();  // the engine and chain options of this file
     const store::Settings& settings = store::AppSettings();
     for (int kind : {engine, static_cast<int>(tempo::kSoundTouch)}) {
         tempo::SelectTempoEngine(kind);
