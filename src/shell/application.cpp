@@ -28,6 +28,7 @@
 #include "playlist/recent_files.h"
 #include "shell/effect_commands.h"
 #include "shell/playback_routes.h"
+#include "shell/radio_routes.h"
 #include "shell/updater_routes.h"
 #include "shell/video_routes.h"
 #include "speech/speech_queue.h"
@@ -57,6 +58,7 @@ Application::Application(ApplicationPorts ports, store::Settings& settings,
     RegisterRoutes();
     RegisterPlaybackRoutes(switchboard_, *ports_.ui);
     RegisterVideoRoutes(switchboard_, *ports_.ui);
+    RegisterRadioRoutes(switchboard_, *ports_.ui);
     RegisterEffectCommands(switchboard_.commands());
     ConnectPlayback();
     CreateUpdater();
