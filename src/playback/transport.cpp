@@ -237,14 +237,18 @@ bool Muted() {
     return effects::Volume().muted.load();
 }
 
-void ToggleMute() {
-    const bool muted = !effects::Volume().muted.load();
+void SetMuted(bool muted) {
     effects::Volume().muted.store(muted);
     if (VideoPlayer* video = CurrentVideo()) video->SetMute(muted);
     if (store::AppSettings().legacy_volume && HasStream())
         effects::ApplyLegacyVolume(PlayedStream());
-    Say(text::LookUpText(muted ? "Muted" : "Unmuted"));
     events::Publish(events::VolumeChanged{});
+}
+
+void ToggleMute() {
+    const bool muted = !effects::Volume().muted.load();
+    SetMuted(muted);
+    Say(text::LookUpText(muted ? "Muted" : "Unmuted"));
 }
 
 void SpeakElapsed() {
