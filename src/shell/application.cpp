@@ -29,6 +29,7 @@
 #include "scheduler/scheduled_events.h"
 #include "shell/effect_commands.h"
 #include "shell/playback_routes.h"
+#include "shell/radio_routes.h"
 #include "shell/updater_routes.h"
 #include "shell/video_routes.h"
 #include "speech/speech_queue.h"
@@ -58,6 +59,7 @@ Application::Application(ApplicationPorts ports, store::Settings& settings,
     RegisterRoutes();
     RegisterPlaybackRoutes(switchboard_, *ports_.ui);
     RegisterVideoRoutes(switchboard_, *ports_.ui);
+    RegisterRadioRoutes(switchboard_, *ports_.ui);
     RegisterEffectCommands(switchboard_.commands());
     ConnectPlayback();
     CreateUpdater();

@@ -3,6 +3,7 @@
 #include "base/command_ids.h"
 #include "base/command_table.h"
 #include "effects/effect_chain.h"
+#include "effects/effect_index.h"
 #include "playback/effect_parameters.h"
 #include "playback/open_media.h"
 
