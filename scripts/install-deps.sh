@@ -13,7 +13,7 @@ libmpv-dev libspeechd-dev libsamplerate0-dev libssl-dev libsecret-1-dev
 libxcb1-dev libx11-dev
 libgtest-dev libgmock-dev libbenchmark-dev
 timgm6mb-soundfont libopenal-data
-ffmpeg sox xvfb xauth at-spi2-core python3-pyatspi speech-dispatcher playerctl yt-dlp
+ffmpeg sox xvfb xauth at-spi2-core python3-pyatspi speech-dispatcher playerctl xdotool yt-dlp
 dbus dbus-x11 ca-certificates openssl
 "
 
