@@ -18,6 +18,7 @@
 #include "playback/transport.h"
 #include "playlist/playlist.h"
 #include "store/settings.h"
+#include "store/settings_file.h"
 #include "ui/mpris/mpris_adaptors.h"
 
 namespace lumen {
