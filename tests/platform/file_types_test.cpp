@@ -74,5 +74,19 @@ TEST(FileTypesTest, UnregisteringLeavesOtherProgramsAlone) {
     EXPECT_EQ(after.find("lumenplayer.desktop"), std::string::npos);
 }
 
+// The installed menu entry offers the player for every type the table registers.
+TEST(FileTypesTest, InstalledDesktopEntryListsEveryType) {
+    const std::string entry =
+        ReadFile(std::filesystem::path(LUMEN_FIXTURE_DIR) / "../../resources/lumenplayer.desktop");
+    ASSERT_FALSE(entry.empty());
+    const size_t start = entry.find("\nMimeType=");
+    ASSERT_NE(start, std::string::npos);
+    const std::string types =
+        ";" + entry.substr(start + 10, entry.find('\n', start + 1) - start - 10);
+    for (const FileType& type : FileTypes())
+        EXPECT_NE(types.find(";" + std::string(type.mime_type) + ";"), std::string::npos)
+            << type.mime_type;
+}
+
 }  // namespace
 }  // namespace lumen::platform
