@@ -32,6 +32,7 @@
 #include "ui/main_window.h"
 #include "ui/qt_timer_port.h"
 #include "ui/qt_ui_port.h"
+#include "ui/updater/update_progress_dialog.h"
 
 namespace {
 
@@ -172,6 +173,7 @@ int main(int argc, char** argv) {
 
     lumen::MainWindow window;
     lumen::QtUiPort ui(&window);
+    lumen::updater::QtUpdaterDialogs update_dialogs(&window);
     lumen::Application* application_pointer = nullptr;
     lumen::QtTimerPort timers([&application_pointer](int id) {
         if (application_pointer != nullptr) application_pointer->switchboard().Timer(id);
@@ -181,6 +183,7 @@ int main(int argc, char** argv) {
     ports.window = &window;
     ports.ui = &ui;
     ports.speech_output = &speech_output;
+    ports.update_dialogs = &update_dialogs;
     ports.quit = [](int code) { QApplication::exit(code); };
     ports.now_ms = TickCount;
     ports.open_document = [](const std::string& path) {

@@ -113,8 +113,11 @@ inline constexpr int kUpdateCheck = kUser + 200;      // 1224
 inline constexpr int kUpdateInstall = kUser + 201;    // 1225
 
 // Our own, above the design's numbers.
-inline constexpr int kEndOfTrack = kUser + 50;        // the played stream ended
-inline constexpr int kDownloadComplete = kUser + 51;  // a URL's whole file arrived
+inline constexpr int kEndOfTrack = kUser + 50;           // the played stream ended
+inline constexpr int kDownloadComplete = kUser + 51;     // a URL's whole file arrived
+inline constexpr int kVideoFileLoaded = kUser + 52;      // the video player has opened its file
+inline constexpr int kUpdateProgress = kUser + 53;       // new byte counts of the update download
+inline constexpr int kUpdateDownloadEnded = kUser + 54;  // the update download ended (outcome)
 
 // Mouse messages carried in lParam of kTrayIcon.
 inline constexpr int kTrayDoubleClick = 0x0203;

@@ -12,9 +12,11 @@
 #include "base/text_table.h"
 #include "base/ui_port.h"
 #include "effects/effect_chain.h"
+#include "net/video_site.h"
 #include "playback/media_state.h"
 #include "playback/now_playing.h"
 #include "playback/playback_ports.h"
+#include "playback/video_port.h"
 #include "playlist/playlist.h"
 #include "store/settings_file.h"
 #include "tempo/tempo_processor.h"
@@ -197,18 +199,26 @@ void CloseAudio() {
     media.live = false;
 }
 
+void StopVideo() {
+    if (Media().kind == MediaKind::kVideo && Video() != nullptr) Video()->StopPlayer();
+}
+
 bool OpenMedia(const std::string& path) {
     if (StartsWithIgnoreCase(path, "http://") || StartsWithIgnoreCase(path, "https://") ||
         StartsWithIgnoreCase(path, "ftp://"))
         return OpenUrl(path, false);
 
     if (IsVideoFile(path)) {
+        VideoPlayer* video = Video();
+        if (video != nullptr && video->Available()) return video->OpenFile(path);
+        const std::string reason = video != nullptr ? video->LastError() : std::string();
         if (Ports().ui != nullptr)
             Ports().ui->ShowMessage(
                 "Lumenplayer",
                 text::LookUpText("Cannot play video file:") + "\n" + FileName(path) + "\n\n" +
                     text::LookUpText("The video playback engine could not be loaded. Please "
-                                     "reinstall Lumenplayer."),
+                                     "reinstall Lumenplayer.") +
+                    (reason.empty() ? "" : "\n\n(Technical detail: " + reason + ")"),
                 MessageIcon::kWarning);
         return false;
     }
@@ -216,6 +226,7 @@ bool OpenMedia(const std::string& path) {
     MediaState& media = Media();
     media.opening = true;
     media.live = false;
+    StopVideo();
     CloseAudio();
 
     const store::Settings& settings = store::AppSettings();
@@ -264,6 +275,7 @@ bool OpenMedia(const std::string& path) {
     if (Ports().load_chapters) Ports().load_chapters(media.information_stream);
 
     media.kind = MediaKind::kAudio;
+    if (media.video_shown && Video() != nullptr) Video()->HideSurface();
     media.video_shown = false;
     media.opening = false;
     events::Publish(events::TrackChanged{});
@@ -278,8 +290,11 @@ bool OpenUrl(const std::string& url, bool quiet) {
                 MessageIcon::kWarning);
         return false;
     }
+    if (net::IsVideoSiteAddress(url) && Video() != nullptr && Video()->Available())
+        return Video()->OpenUrl(url);
     MediaState& media = Media();
     media.opening = true;
+    StopVideo();
     CloseAudio();
 
     // Our URL stream serves every format the AAC add-on and the plain library took, blocking
@@ -325,6 +340,7 @@ bool OpenUrl(const std::string& url, bool quiet) {
     }
     audio::ChannelPlay(media.output_stream, false);
     media.kind = MediaKind::kAudio;
+    if (media.video_shown && Video() != nullptr) Video()->HideSurface();
     media.video_shown = false;
     media.opening = false;
     events::Publish(events::TrackChanged{});

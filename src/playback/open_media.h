@@ -25,7 +25,7 @@ void CloseAudio();
 uint32_t DefaultSoundFont();
 void SetDefaultSoundFontHandle(uint32_t font);
 
-// The 15 video extensions.
+// The 15 video extensions (whether the video engine can play them is the engine's question).
 bool IsVideoFile(const std::string& path);
 // The user's message for a library error code opening a file or a URL (English key).
 const char* FileErrorText(int code);

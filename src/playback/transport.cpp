@@ -14,6 +14,7 @@
 #include "playback/media_state.h"
 #include "playback/now_playing.h"
 #include "playback/open_media.h"
+#include "playback/video_port.h"
 #include "playlist/playlist.h"
 #include "speech/speech_queue.h"
 #include "store/settings_file.h"
@@ -43,6 +44,11 @@ void Say(const std::string& text) {
     speech::speak(text, true);
 }
 
+// The video player while a video is the current media.
+VideoPlayer* CurrentVideo() {
+    return IsVideo() ? Video() : nullptr;
+}
+
 bool HasChapters() {
     return g_chapters.has_chapters != nullptr && g_chapters.has_chapters();
 }
@@ -67,6 +73,11 @@ void SetChapterHooks(ChapterHooks hooks) {
 }
 
 void Play() {
+    if (VideoPlayer* video = CurrentVideo()) {
+        video->Resume();
+        events::Publish(events::PlayStateChanged{});
+        return;
+    }
     MediaState& media = Media();
     if (media.output_stream != 0) {
         if (CurrentPlayState() == PlayState::kPlaying) SetEnginePosition(0);
@@ -92,6 +103,11 @@ void PlayPause() {
 }
 
 void Pause() {
+    if (VideoPlayer* video = CurrentVideo()) {
+        video->Pause();
+        events::Publish(events::PlayStateChanged{});
+        return;
+    }
     // Command 213 refuses a live stream aloud (its row in the command table).
     if (!HasStream() || IsLive()) return;
     audio::ChannelPause(PlayedStream());
@@ -102,7 +118,11 @@ void Pause() {
 
 void Stop() {
     MediaState& media = Media();
-    if (media.live) {
+    if (VideoPlayer* video = CurrentVideo()) {
+        video->Close();
+        media.kind = MediaKind::kNone;
+        media.video_shown = false;
+    } else if (media.live) {
         CloseAudio();
     } else if (media.output_stream != 0) {
         audio::ChannelStop(media.output_stream);
@@ -112,6 +132,11 @@ void Stop() {
 }
 
 void SeekBy(double delta_seconds) {
+    if (VideoPlayer* video = CurrentVideo()) {
+        video->SeekRelative(delta_seconds);
+        events::Publish(events::PositionChanged{});
+        return;
+    }
     MediaState& media = Media();
     if (media.output_stream == 0 || playlist::Playlist().busy || media.opening) return;
     if (audio::ChannelIsActive(media.output_stream) == audio::kActiveStopped &&
@@ -129,7 +154,9 @@ void SeekBy(double delta_seconds) {
 }
 
 void SeekTo(double seconds) {
-    if (auto* engine = ActiveEngine())
+    if (VideoPlayer* video = CurrentVideo())
+        video->SeekAbsolute(seconds);
+    else if (auto* engine = ActiveEngine())
         engine->SetPosition(std::min(engine->GetLength(), std::max(0.0, seconds)));
     events::Publish(events::PositionChanged{});
 }
@@ -195,6 +222,7 @@ void SetVolume(float volume) {
     settings.volume = volume;
     effects::Volume().volume.store(volume);
     effects::Volume().legacy.store(settings.legacy_volume);
+    if (VideoPlayer* video = CurrentVideo()) video->SetVolume(volume);
     if (settings.legacy_volume && HasStream()) effects::ApplyLegacyVolume(PlayedStream());
     if (settings.speak_volume) {
         char text[64];
@@ -212,6 +240,7 @@ bool Muted() {
 void ToggleMute() {
     const bool muted = !effects::Volume().muted.load();
     effects::Volume().muted.store(muted);
+    if (VideoPlayer* video = CurrentVideo()) video->SetMute(muted);
     if (store::AppSettings().legacy_volume && HasStream())
         effects::ApplyLegacyVolume(PlayedStream());
     Say(text::LookUpText(muted ? "Muted" : "Unmuted"));

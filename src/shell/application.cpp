@@ -1,6 +1,7 @@
 #include "shell/application.h"
 
 #include "audio/audio_library.h"
+#include "base/build_info.h"
 #include "base/command_ids.h"
 #include "base/event_hub.h"
 #include "base/log.h"
@@ -8,6 +9,7 @@
 #include "base/text_table.h"
 #include "base/timer_port.h"
 #include "base/ui_port.h"
+#include "platform/paths.h"
 #include "playback/audio_output.h"
 #include "playback/chapters.h"
 #include "playback/effect_parameters.h"
@@ -19,15 +21,22 @@
 #include "playback/recording.h"
 #include "playback/track_info.h"
 #include "playback/transport.h"
+#include "playback/video_port.h"
 #include "playlist/folder_scan.h"
 #include "playlist/playlist.h"
 #include "playlist/playlist_manager.h"
 #include "playlist/recent_files.h"
 #include "shell/effect_commands.h"
 #include "shell/playback_routes.h"
+#include "shell/updater_routes.h"
+#include "shell/video_routes.h"
 #include "speech/speech_queue.h"
 #include "store/database.h"
 #include "store/settings_file.h"
+#include "updater/updater.h"
+#include "video/video_engine.h"
+#include "video/video_open.h"
+#include "video/video_surface.h"
 
 namespace lumen {
 
@@ -47,15 +56,40 @@ Application::Application(ApplicationPorts ports, store::Settings& settings,
       hand_over_(*ports_.timers, *ports_.window, ports_.now_ms) {
     RegisterRoutes();
     RegisterPlaybackRoutes(switchboard_, *ports_.ui);
+    RegisterVideoRoutes(switchboard_, *ports_.ui);
     RegisterEffectCommands(switchboard_.commands());
     ConnectPlayback();
+    CreateUpdater();
     RegisterExitSequence();
 }
 
+void Application::CreateUpdater() {
+    updater::UpdaterSetup setup;
+    setup.own = {kProgramVersion, kBuildCommit};
+    setup.program_folder = executable_folder_;
+    setup.executable_name = platform::ExecutablePath().filename().native();
+    setup.temp_folder = platform::TempFolder();
+    updater::UpdaterPorts ports;
+    ports.ui = ports_.ui;
+    ports.dialogs = ports_.update_dialogs;
+    ports.post = [this](int message, std::any payload) {
+        switchboard_.PostMessage(message, 0, 0, std::move(payload));
+    };
+    ports.close_program = [this] { ports_.window->CloseWindow(); };
+    ports.check_on_startup = [this] { return settings_.check_for_updates; };
+    ports.release_address = [this] { return settings_.release_address; };
+    updater_ = std::make_unique<updater::Updater>(std::move(setup), std::move(ports));
+    RegisterUpdaterRoutes(switchboard_, *updater_);
+}
+
 Application::~Application() {
+    updater_.reset();  // its workers post to the switchboard: they end first
     // The hooks point into this object: nothing may call them once it is gone. The speech
     // queue lets go of its output too (the exit sequence normally did that already).
     speech::ShutdownSpeechQueue();
+    video::ShutdownVideoEngine();  // its thread posts to this switchboard
+    video::UnregisterVideoPlayer();
+    video::SetVideoTimers(nullptr);
     playlist::SetPlaylistHooks({});
     playlist::SetPlaylistOptions({});
     playback::Ports() = {};
@@ -68,7 +102,12 @@ void Application::ConnectPlayback() {
     playlist::PlaylistHooks hooks;
     hooks.open_media = [](const std::string& entry) { return playback::OpenMedia(entry); };
     hooks.stream_loaded = [] { return playback::HasStream(); };
-    hooks.pause_now = [] { audio::ChannelPause(playback::PlayedStream()); };
+    hooks.pause_now = [] {
+        if (playback::IsVideo())
+            playback::Pause();
+        else
+            audio::ChannelPause(playback::PlayedStream());
+    };
     hooks.stop = [] { playback::Stop(); };
     hooks.save_remembered_position = [] {
         store::SaveRememberedPosition(playlist::CurrentEntry());
@@ -84,7 +123,7 @@ void Application::ConnectPlayback() {
 
     // What the command table's flags ask about.
     switchboard_.commands().SetConditions(
-        {&playback::HasStream, &playback::IsLive, &playback::IsVideo,
+        {&playback::HasMedia, &playback::IsLive, &playback::IsVideo,
          [](const char* text_key) { speech::speak(text::LookUpText(text_key), true); }});
 
     playback::PlaybackPorts& ports = playback::Ports();
@@ -108,6 +147,9 @@ void Application::ConnectPlayback() {
     };
     // The end of a track is decided on the main thread, where the settings live.
     ports.end_of_track = [this] { switchboard_.PostMessage(msg::kEndOfTrack); };
+
+    video::RegisterVideoPlayer();
+    video::SetVideoTimers(ports_.timers);
 }
 
 void Application::RegisterRoutes() {
@@ -167,6 +209,7 @@ void Application::RegisterExitSequence() {
         if (!ini.Save(settings_file_)) Log("EXIT", "The settings file could not be written");
     });
     s.AddExitStep("database", [] { store::CloseDatabase(); });
+    s.AddExitStep("video", [] { video::ShutdownVideoEngine(); });
     s.AddExitStep("log", [] { StopLog(); });
     s.AddExitStep("audio", [] { playback::StopOutput(); });
     s.AddExitStep("speech", [] { speech::ShutdownSpeechQueue(); });
@@ -199,6 +242,7 @@ bool Application::InitialiseWindow() {
     }
     events::Publish(events::ShuffleChanged{settings_.shuffle});
     events::Publish(events::PlayStateChanged{});
+    updater_->StartStartupUpdateCheck();
     return true;
 }
 
@@ -222,6 +266,14 @@ void Application::OpenDocument(int command) {
 StatusSnapshot Application::CurrentStatus() const {
     StatusSnapshot snapshot;
     snapshot.volume = settings_.volume;
+    if (playback::IsVideo()) {
+        snapshot.is_video = true;
+        snapshot.video_shown = playback::Media().video_shown;
+        snapshot.position = playback::CurrentPositionSeconds();
+        snapshot.length = playback::CurrentLengthSeconds();
+        snapshot.state = playback::CurrentPlayState();
+        return snapshot;
+    }
     if (!playback::HasStream()) return snapshot;
     snapshot.position = playback::CurrentPositionSeconds();
     snapshot.length = playback::CurrentLengthSeconds();
@@ -244,6 +296,11 @@ TitleSnapshot Application::CurrentTitle() const {
         snapshot.has_current_item = true;
         snapshot.current_entry = list.entries[static_cast<size_t>(list.current)];
         snapshot.track_title = playback::TitleText();
+    }
+    if (playback::IsVideo()) {
+        snapshot.is_video = true;
+        if (playback::VideoPlayer* video = playback::Video())
+            snapshot.video_title = video->MediaTitle();
     }
     return snapshot;
 }

@@ -55,6 +55,7 @@ struct Settings {
     float eq_bass_freq{};
     float eq_mid_freq{};
     float eq_treble_freq{};
+    std::string release_address;  // the release list the updater asks (tests, mirrors)
 
     // [SoundTouch]
     bool st_anti_alias_filter{};

@@ -156,6 +156,8 @@ std::vector<SettingRow> BuildRows() {
         Real("Advanced", "EQBassFreq", Of<&S::eq_bass_freq>(), 50, 1).Range(20, 500),
         Real("Advanced", "EQMidFreq", Of<&S::eq_mid_freq>(), 1000, 1).Range(200, 5000),
         Real("Advanced", "EQTrebleFreq", Of<&S::eq_treble_freq>(), 12000, 1).Range(2000, 20000),
+        Text("Advanced", "ReleaseAddress", Of<&S::release_address>(), kLongChars,
+             "https://api.github.com/repos/kestrelworkshops/Lumenplayer/releases"),
 
         Bool("SoundTouch", "AntiAliasFilter", Of<&S::st_anti_alias_filter>(), true),
         Int("SoundTouch", "AAFilterLength", Of<&S::st_aa_filter_length>(), 32)

@@ -16,6 +16,7 @@ class QSystemTrayIcon;
 namespace lumen {
 
 class Application;
+class VideoSurfaceWidget;
 class WindowRefresh;
 struct MenuItem;
 
@@ -57,16 +58,22 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // While a video is shown: a double click is full screen, a right click its pop-up menu;
+    // moving the pointer in full screen shows it again.
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
     void BuildMenus();
     void AddItems(QMenu* menu, const std::vector<MenuItem>& items);
     void EnsureTrayIcon();
     void Post(int command);
+    void ShowVideoMenu(const QPoint& where);
 
     Application* application_ = nullptr;
     QLabel* status_parts_[3] = {};
-    QWidget* video_surface_ = nullptr;
+    VideoSurfaceWidget* video_surface_ = nullptr;
     QSystemTrayIcon* tray_icon_ = nullptr;
     QMenu* tray_menu_ = nullptr;
     std::map<int, QAction*> actions_;

@@ -308,13 +308,16 @@ TEST_F(ApplicationTest, EveryCommandHasOneRowWithAName) {
 
 TEST_F(ApplicationTest, KeysMenusAndTrayFindTheirCommandsInTheTable) {
     // Commands whose owners are not built yet; each leaves this list with its row.
-    const std::set<int> not_built = {
-        cmd::kOptions,         cmd::kYouTube,           cmd::kRadio,
-        cmd::kSchedule,        cmd::kCheckUpdates,      cmd::kAddStreamToFavorites,
-        cmd::kTestYouTube,     cmd::kClearYouTubeCache, cmd::kAuditLayout,
-        cmd::kPresetsMenu,     cmd::kPodcasts,          cmd::kFullscreen,
-        cmd::kCycleSubtitles,  cmd::kLoadSubtitles,     cmd::kSubtitlesOff,
-        cmd::kCycleAudioTrack, cmd::kCycleAspect,       cmd::kScreenshot};
+    const std::set<int> not_built = {cmd::kOptions,
+                                     cmd::kYouTube,
+                                     cmd::kRadio,
+                                     cmd::kSchedule,
+                                     cmd::kAddStreamToFavorites,
+                                     cmd::kTestYouTube,
+                                     cmd::kClearYouTubeCache,
+                                     cmd::kAuditLayout,
+                                     cmd::kPresetsMenu,
+                                     cmd::kPodcasts};
     const CommandTable& table = app->switchboard().commands();
     auto check = [&](int command, const std::string& from) {
         if (command == 0) return;

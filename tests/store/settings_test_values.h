@@ -41,6 +41,7 @@ inline Settings ChangedSettings() {
     s.eq_bass_freq = 80.5f;
     s.eq_mid_freq = 1500.0f;
     s.eq_treble_freq = 9000.0f;
+    s.release_address = "https://releases.example.org/lumenplayer";
     s.st_anti_alias_filter = false;
     s.st_aa_filter_length = 64;
     s.st_quick_algorithm = true;

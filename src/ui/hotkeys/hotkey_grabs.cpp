@@ -1,6 +1,7 @@
 #include "ui/hotkeys/hotkey_grabs.h"
 
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include "platform/key_grabs.h"
 
@@ -25,8 +26,13 @@ void HotkeyGrabs::RegisterHotkeys() {
     if (!grabs_) return;
     for (const hotkeys::MediaKey& media : hotkeys::MediaKeys())
         grabs_->Grab(media.id, hotkeys::KeySymForVirtualKey(media.key), 0);
-    if (!state_.enabled) return;
-    for (const hotkeys::Hotkey& hotkey : state_.hotkeys) RegisterOne(hotkey);
+    if (state_.enabled)
+        for (const hotkeys::Hotkey& hotkey : state_.hotkeys) RegisterOne(hotkey);
+    // Grabbing waits for the server's answers; a press read meanwhile sits in Xlib's queue
+    // where the socket notifier cannot see it.
+    QTimer::singleShot(0, this, [this] {
+        if (grabs_) grabs_->Dispatch([this](int id) { OnHotkey(id); });
+    });
 }
 
 void HotkeyGrabs::UnregisterHotkeys() {
