@@ -12,6 +12,7 @@
 #include "ui/hotkeys/edit_hotkey_dialog.h"
 #include "ui/hotkeys/global_hotkeys_page.h"
 #include "ui/hotkeys/hotkey_edit.h"
+#include "ui/kit/list_box.h"
 #include "ui/qt_test_app.h"
 
 namespace lumen {
@@ -47,7 +48,7 @@ TEST_F(HotkeysDialogTest, CaptureFieldShowsTheCombinationAndTabLeaves) {
     EXPECT_EQ(dialog.windowTitle(), "Add Global Hotkey");
     EXPECT_EQ(dialog.action_combo()->count(), 39);
     HotkeyEdit* edit = dialog.hotkey_edit();
-    EXPECT_EQ(edit->accessibleName(), "Hotkey");
+    EXPECT_EQ(edit->accessibleName(), "Hotkey:");
     edit->setFocus();
 
     struct Case {

@@ -1,57 +1,45 @@
 #include "ui/hotkeys/edit_hotkey_dialog.h"
 
-#include <QComboBox>
-#include <QDialogButtonBox>
-#include <QFormLayout>
+#include <QBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QVBoxLayout>
 
-#include "base/text_table.h"
 #include "ui/hotkeys/hotkey_edit.h"
-#include "ui/translate_widgets.h"
+#include "ui/kit/combo_box.h"
+#include "ui/kit/qt_text.h"
 
 namespace lumen {
 
 EditHotkeyDialog::EditHotkeyDialog(hotkeys::Hotkey& record, bool editing, QWidget* parent)
-    : QDialog(parent), record_(record) {
-    setObjectName("600");
-    setWindowTitle("Assign Global Hotkey");
-
-    auto* layout = new QVBoxLayout(this);
-    auto* form = new QFormLayout;
-    action_ = new QComboBox(this);
-    action_->setObjectName("602");
+    : kit::Dialog(parent, "600", kit::Tr("Assign Global Hotkey")), record_(record) {
+    QStringList actions;
     for (const hotkeys::HotkeyAction& action : hotkeys::Actions())
-        action_->addItem(QString::fromUtf8(action.name));
+        actions.append(QString::fromUtf8(action.name));  // shown untranslated
+    action_ = AddCombo("602", kit::Tr("&Action:"), actions);
+
+    // The capture field, labelled as the kit labels its fields.
     hotkey_ = new HotkeyEdit(this);
     hotkey_->setObjectName("601");
-    auto* action_label = new QLabel("&Action:", this);
-    auto* hotkey_label = new QLabel("&Hotkey:", this);
-    action_label->setBuddy(action_);
-    hotkey_label->setBuddy(hotkey_);
-    form->addRow(action_label, action_);
-    form->addRow(hotkey_label, hotkey_);
-    layout->addLayout(form);
-    auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton("OK", QDialogButtonBox::AcceptRole)->setDefault(true);
-    buttons->addButton("Cancel", QDialogButtonBox::RejectRole);
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    const QString label = kit::Tr("&Hotkey:");
+    auto* caption = new QLabel(label, this);
+    caption->setBuddy(hotkey_);
+    hotkey_->setAccessibleName(kit::WithoutMnemonic(label));
+    auto* row = new QHBoxLayout;
+    row->addWidget(caption);
+    row->addWidget(hotkey_, 1);
+    static_cast<QBoxLayout*>(layout())->addLayout(row);
 
-    text::TranslateDialog(this);
-    // Labels in a form give no name to the fields on every platform: name them ourselves.
-    action_->setAccessibleName(action_label->text().remove('&').remove(':').trimmed());
-    hotkey_->setAccessibleName(hotkey_label->text().remove('&').remove(':').trimmed());
+    QPushButton* ok = AddButton("okButton", kit::Tr("BTN_OK"), [this] { accept(); });
+    AddButton("cancelButton", kit::Tr("BTN_CANCEL"), [this] { reject(); });
+    SetDefaultButton(ok);
 
     if (record.action >= 0 && record.action < hotkeys::kActionCount)
         action_->setCurrentIndex(record.action);
     if (record.key != 0) hotkey_->SetHotkey(record.modifiers, record.key);
-    // Shown as they are, as the list shows the action names.
+    // These two titles are shown as they are, like the warnings below.
     setWindowTitle(editing ? "Edit Global Hotkey" : "Add Global Hotkey");
-    action_->setFocus();
+    SetFirstFocus(action_);
 }
 
 void EditHotkeyDialog::accept() {
@@ -70,7 +58,7 @@ void EditHotkeyDialog::accept() {
     record_.action = action_->currentIndex();
     record_.modifiers = hotkey_->modifiers();
     record_.key = hotkey_->key();
-    QDialog::accept();
+    kit::Dialog::accept();
 }
 
 }  // namespace lumen

@@ -2,9 +2,8 @@
 // Add and Edit buttons of the Global Hotkeys page.
 #pragma once
 
-#include <QDialog>
-
 #include "hotkeys/global_hotkeys.h"
+#include "ui/kit/dialog.h"
 
 class QComboBox;
 
@@ -12,7 +11,7 @@ namespace lumen {
 
 class HotkeyEdit;
 
-class EditHotkeyDialog : public QDialog {
+class EditHotkeyDialog : public kit::Dialog {
     Q_OBJECT
 public:
     // `record` is what the dialog starts from; on OK it holds the new modifiers, key and action

@@ -1,25 +1,18 @@
 #include "ui/hotkeys/global_hotkeys_page.h"
 
+#include <QBoxLayout>
 #include <QCheckBox>
-#include <QDialogButtonBox>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
 #include <QPushButton>
-#include <QVBoxLayout>
 
-#include "base/text_table.h"
+#include <algorithm>
+
 #include "ui/hotkeys/edit_hotkey_dialog.h"
 #include "ui/hotkeys/hotkey_grabs.h"
-#include "ui/translate_widgets.h"
+#include "ui/kit/list_box.h"
+#include "ui/kit/qt_text.h"
 
 namespace lumen {
-
-namespace {
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
-}  // namespace
 
 GlobalHotkeysPage::GlobalHotkeysPage(hotkeys::HotkeyState& state, HotkeyGrabs* grabs,
                                      std::function<void()> save, QWidget* parent)
@@ -31,7 +24,8 @@ GlobalHotkeysPage::GlobalHotkeysPage(hotkeys::HotkeyState& state, HotkeyGrabs* g
     };
 
     auto* layout = new QVBoxLayout(this);
-    enable_ = new QCheckBox("&Enable global hotkeys", this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    enable_ = new QCheckBox(kit::Tr("&Enable global hotkeys"), this);
     enable_->setObjectName("544");
     enable_->setChecked(state_.enabled);
     layout->addWidget(enable_);
@@ -40,21 +34,20 @@ GlobalHotkeysPage::GlobalHotkeysPage(hotkeys::HotkeyState& state, HotkeyGrabs* g
         const std::string why = grabs_ != nullptr
                                     ? grabs_->why_not()
                                     : "Global hotkeys need an X11 display, and none was found.";
-        auto* reason = new QLabel(Q(text::LookUpText(why.c_str())), this);
+        auto* reason = new QLabel(kit::Tr(why.c_str()), this);
         reason->setObjectName("grabsUnavailable");
         reason->setWordWrap(true);
-        reason->setFocusPolicy(Qt::TabFocus);  // reachable, so a screen reader reads it
+        reason->setTextFormat(Qt::PlainText);
         layout->addWidget(reason);
     }
-    list_ = new QListWidget(this);
-    list_->setObjectName("540");
+    list_ = new kit::ListBox(this, "540", kit::WithoutMnemonic(kit::Tr("Global Hotkeys")));
     layout->addWidget(list_, 1);
     auto* buttons = new QHBoxLayout;
-    auto* add = new QPushButton("&Add...", this);
+    auto* add = new QPushButton(kit::Tr("&Add..."), this);
     add->setObjectName("541");
-    auto* edit = new QPushButton("&Edit...", this);
+    auto* edit = new QPushButton(kit::Tr("&Edit..."), this);
     edit->setObjectName("542");
-    auto* remove = new QPushButton("&Remove", this);
+    auto* remove = new QPushButton(kit::Tr("&Remove"), this);
     remove->setObjectName("543");
     buttons->addWidget(add);
     buttons->addWidget(edit);
@@ -65,19 +58,25 @@ GlobalHotkeysPage::GlobalHotkeysPage(hotkeys::HotkeyState& state, HotkeyGrabs* g
     connect(add, &QPushButton::clicked, this, [this] { Add(); });
     connect(edit, &QPushButton::clicked, this, [this] { Edit(); });
     connect(remove, &QPushButton::clicked, this, [this] { Remove(); });
-    connect(list_, &QListWidget::itemActivated, this, [this] { Edit(); });
+    list_->OnActivate([this](int) { Edit(); });
+    list_->OnKey(Qt::Key_Delete, Qt::NoModifier, [this] {
+        Remove();
+        return true;
+    });
     connect(enable_, &QCheckBox::toggled, this, [this](bool on) { SetEnabled(on); });
-
-    text::TranslateDialog(this);
-    list_->setAccessibleName(Q(text::LookUpText("Global Hotkeys")));
     Fill(0);
 }
 
-void GlobalHotkeysPage::Fill(int select) {
-    list_->clear();
+std::vector<std::string> GlobalHotkeysPage::Lines() const {
+    std::vector<std::string> lines;
     for (const hotkeys::Hotkey& hotkey : state_.hotkeys)
-        list_->addItem(Q(hotkeys::HotkeyLine(hotkey)));
-    if (list_->count() > 0) list_->setCurrentRow(std::clamp(select, 0, list_->count() - 1));
+        lines.push_back(hotkeys::HotkeyLine(hotkey));
+    return lines;
+}
+
+void GlobalHotkeysPage::Fill(int select) {
+    list_->SetLines(Lines());
+    if (list_->LineCount() > 0) list_->SetCurrent(std::clamp(select, 0, list_->LineCount() - 1));
 }
 
 void GlobalHotkeysPage::Save() {
@@ -108,8 +107,7 @@ void GlobalHotkeysPage::Edit() {
     record.key = copy.key;
     record.action = copy.action;
     if (grabs_ != nullptr && state_.enabled) grabs_->RegisterOne(record);
-    list_->item(row)->setText(Q(hotkeys::HotkeyLine(record)));
-    list_->setCurrentRow(row);
+    Fill(row);
     Save();
 }
 
@@ -118,8 +116,8 @@ void GlobalHotkeysPage::Remove() {
     if (row < 0 || row >= static_cast<int>(state_.hotkeys.size())) return;
     if (grabs_ != nullptr) grabs_->UnregisterOne(state_.hotkeys[row].id);
     state_.hotkeys.erase(state_.hotkeys.begin() + row);
-    delete list_->takeItem(row);
-    if (list_->count() > 0) list_->setCurrentRow(std::min(row, list_->count() - 1));
+    list_->ShowLinesAfterRemoval(Lines(),
+                                 std::min(row, static_cast<int>(state_.hotkeys.size()) - 1));
     Save();
 }
 
@@ -137,19 +135,13 @@ void GlobalHotkeysPage::SetEnabled(bool enabled) {
 
 GlobalHotkeysDialog::GlobalHotkeysDialog(hotkeys::HotkeyState& state, HotkeyGrabs* grabs,
                                          std::function<void()> save, QWidget* parent)
-    : QDialog(parent) {
-    setObjectName("globalHotkeysDialog");
-    setWindowTitle("Global Hotkeys");
-    auto* layout = new QVBoxLayout(this);
+    : kit::Dialog(parent, "globalHotkeysDialog", kit::Tr("Global Hotkeys")) {
     page_ = new GlobalHotkeysPage(state, grabs, std::move(save), this);
-    layout->addWidget(page_);
-    auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton("Close", QDialogButtonBox::RejectRole);
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    text::TranslateDialog(this);
+    static_cast<QBoxLayout*>(layout())->addWidget(page_, 1);
+    AddButtonSpace();
+    AddCloseButton();
     resize(420, 320);
-    page_->list()->setFocus();
+    SetFirstFocus(page_->list());
 }
 
 }  // namespace lumen

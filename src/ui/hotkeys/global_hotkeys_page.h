@@ -3,19 +3,22 @@
 // until it does, GlobalHotkeysDialog shows it on its own.
 #pragma once
 
-#include <QDialog>
 #include <QWidget>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "hotkeys/global_hotkeys.h"
+#include "ui/kit/dialog.h"
 
 class QCheckBox;
-class QListWidget;
-class QPushButton;
 
 namespace lumen {
 
+namespace kit {
+class ListBox;
+}
 class HotkeyGrabs;
 
 class GlobalHotkeysPage : public QWidget {
@@ -34,11 +37,12 @@ public:
     void Remove();
     void SetEnabled(bool enabled);
 
-    QListWidget* list() const { return list_; }
+    kit::ListBox* list() const { return list_; }
     QCheckBox* enable_box() const { return enable_; }
 
 private:
     void Fill(int select);
+    std::vector<std::string> Lines() const;
     void Save();
 
     hotkeys::HotkeyState& state_;
@@ -46,11 +50,11 @@ private:
     std::function<void()> save_;
     RunDialog run_dialog_;
     QCheckBox* enable_ = nullptr;
-    QListWidget* list_ = nullptr;
+    kit::ListBox* list_ = nullptr;
 };
 
 // The page in a window of its own, with a Close button.
-class GlobalHotkeysDialog : public QDialog {
+class GlobalHotkeysDialog : public kit::Dialog {
     Q_OBJECT
 public:
     GlobalHotkeysDialog(hotkeys::HotkeyState& state, HotkeyGrabs* grabs, std::function<void()> save,
