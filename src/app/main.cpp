@@ -209,6 +209,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     lumen::DesktopIntegration desktop(application, &window, location.settings_file);
+    ui.show_global_hotkeys = [&desktop] { desktop.ShowHotkeysDialog(); };
     window.TranslateMenus();
     window.show();
     // No files given: pick up the last run's queue and position.

@@ -46,9 +46,6 @@ DesktopIntegration::DesktopIntegration(Application& application, QWidget* main_w
     ports.quit = [this] { main_window_->close(); };
     mpris_ = std::make_unique<MprisService>(std::move(ports));
     mpris_->Start();
-
-    switchboard.commands().Add(
-        MakeCommand(cmd::kGlobalHotkeys, "Global Hotkeys", [this] { ShowHotkeysDialog(); }));
 }
 
 DesktopIntegration::~DesktopIntegration() {
