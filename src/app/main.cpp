@@ -28,6 +28,7 @@
 #include "speech/speech_dispatcher_output.h"
 #include "speech/speech_output.h"
 #include "store/settings_file.h"
+#include "ui/desktop_integration.h"
 #include "ui/main_window.h"
 #include "ui/qt_timer_port.h"
 #include "ui/qt_ui_port.h"
@@ -208,6 +209,8 @@ int main(int argc, char** argv) {
         lumen::StopLog();
         return 1;
     }
+    lumen::DesktopIntegration desktop(application, &window, location.settings_file);
+    ui.show_global_hotkeys = [&desktop] { desktop.ShowHotkeysDialog(); };
     window.TranslateMenus();
     window.show();
     // No files given: pick up the last run's queue and position.

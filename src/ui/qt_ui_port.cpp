@@ -104,6 +104,9 @@ void QtUiPort::OpenDialog(DialogId dialog) {
         case DialogId::kPlaylistManager:
             playlist::ShowPlaylistManager(main_window_, *this);
             break;
+        case DialogId::kGlobalHotkeys:
+            if (show_global_hotkeys) show_global_hotkeys();
+            break;
         case DialogId::kSongHistory: {
             radio::SongHistoryDialog history(*this, main_window_);
             history.exec();
