@@ -119,9 +119,11 @@ inline void RunIcyHeaders(std::string_view bytes) {
 }
 
 inline void RunTagReader(std::string_view bytes) {
-    for (const auto& [kind, block] : audio::ReadTagsFromBytes(bytes)) {
-        Check(block.raw.size() <= bytes.size());
-        for (const std::string& entry : block.entries) Check(entry.size() <= bytes.size());
+    for (const auto& tags : {audio::ReadTagsFromBytes(bytes), audio::ReadHeadTags(bytes)}) {
+        for (const auto& [kind, block] : tags) {
+            Check(block.raw.size() <= bytes.size());
+            for (const std::string& entry : block.entries) Check(entry.size() <= bytes.size());
+        }
     }
 }
 

@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 
+#include "base/command_ids.h"
 #include "base/log.h"
 #include "base/text_table.h"
 #include "platform/desktop.h"
@@ -29,16 +30,15 @@
 #include "speech/speech_output.h"
 #include "store/ini_document.h"
 #include "store/settings_file.h"
+#include "ui/desktop_integration.h"
 #include "ui/main_window.h"
 #include "ui/qt_timer_port.h"
 #include "ui/qt_ui_port.h"
+#include "ui/updater/update_progress_dialog.h"
 
 namespace {
 
 using lumen::platform::HandOverRecord;
-
-// The hand-over message of the switchboard (as WM_COPYDATA).
-constexpr int kCopyDataMessage = 0x004A;
 
 int g_signal_socket[2] = {-1, -1};
 
@@ -78,7 +78,7 @@ public:
                 return;
             }
             taken = std::make_shared<std::promise<void>>();
-            switchboard_->PostMessage(kCopyDataMessage, 0, 0, Payload{record, taken});
+            switchboard_->PostMessage(lumen::msg::kCopyData, 0, 0, Payload{record, taken});
         }
         // Acknowledge once the main thread has taken the file (bounded, never a deadlock).
         taken->get_future().wait_for(std::chrono::seconds(5));
@@ -88,7 +88,7 @@ public:
         std::lock_guard guard(lock_);
         switchboard_ = switchboard;
         for (const HandOverRecord& record : early_)
-            switchboard_->PostMessage(kCopyDataMessage, 0, 0, Payload{record, nullptr});
+            switchboard_->PostMessage(lumen::msg::kCopyData, 0, 0, Payload{record, nullptr});
         early_.clear();
     }
 
@@ -160,13 +160,16 @@ int main(int argc, char** argv) {
         socket_path, [inbox](const HandOverRecord& record) { inbox->Deliver(record); });
     if (!server && lumen::platform::InstanceIsRunning(socket_path) &&
         (!allow_multiple || launch_with_files)) {
+        // Files go to the running instance; a launch without files brings its window forward
+        // (the user is looking for the player).
+        auto result = launch_with_files ? lumen::platform::HandOverToRunningInstance(
+                                              socket_path, command_line.paths)
+                                        : lumen::platform::AskRunningInstanceToShow(socket_path);
         int code = 0;
-        if (launch_with_files) {
-            auto result =
-                lumen::platform::HandOverToRunningInstance(socket_path, command_line.paths);
-            if (result != lumen::platform::HandOverResult::kDelivered) {
-                lumen::LogFormat("INIT", "Handing files to the running instance failed (%d)",
-                                 static_cast<int>(result));
+        if (result != lumen::platform::HandOverResult::kDelivered) {
+            lumen::LogFormat("INIT", "Handing over to the running instance failed (%d)",
+                             static_cast<int>(result));
+            if (launch_with_files) {
                 ReportLostHandOver(argc, argv, location.settings_file, exe_folder,
                                    command_line.paths);
                 code = 1;
@@ -200,6 +203,7 @@ int main(int argc, char** argv) {
 
     lumen::MainWindow window;
     lumen::QtUiPort ui(&window);
+    lumen::updater::QtUpdaterDialogs update_dialogs(&window);
     lumen::Application* application_pointer = nullptr;
     lumen::QtTimerPort timers([&application_pointer](int id) {
         if (application_pointer != nullptr) application_pointer->switchboard().Timer(id);
@@ -209,6 +213,7 @@ int main(int argc, char** argv) {
     ports.window = &window;
     ports.ui = &ui;
     ports.speech_output = &speech_output;
+    ports.update_dialogs = &update_dialogs;
     // The exit sequence can run before the event loop does (a signal while a start-up message
     // box is open): exec() would then start afresh and never end, so it is skipped.
     bool quit_asked = false;
@@ -224,12 +229,13 @@ int main(int argc, char** argv) {
     };
     lumen::Application application(std::move(ports), settings, location.settings_file, exe_folder);
     application_pointer = &application;
-    application.switchboard().OnMessage(kCopyDataMessage, [&application](lumen::PostedMessage& m) {
-        auto* payload = std::any_cast<HandOverInbox::Payload>(&m.payload);
-        if (payload == nullptr) return;
-        application.hand_over().Receive(payload->record.kind, payload->record.path);
-        if (payload->taken) payload->taken->set_value();
-    });
+    application.switchboard().OnMessage(
+        lumen::msg::kCopyData, [&application](lumen::PostedMessage& m) {
+            auto* payload = std::any_cast<HandOverInbox::Payload>(&m.payload);
+            if (payload == nullptr) return;
+            application.hand_over().Receive(payload->record.kind, payload->record.path);
+            if (payload->taken) payload->taken->set_value();
+        });
 
     window.Attach(&application);
     InstallTerminationHandlers(app, window);
@@ -240,6 +246,8 @@ int main(int argc, char** argv) {
         lumen::StopLog();
         return 1;
     }
+    lumen::DesktopIntegration desktop(application, &window, location.settings_file);
+    ui.show_global_hotkeys = [&desktop] { desktop.ShowHotkeysDialog(); };
     if (!quit_asked) {
         window.TranslateMenus();
         window.show();

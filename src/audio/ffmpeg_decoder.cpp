@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -107,6 +108,23 @@ MetadataList ToList(const AVDictionary* dict) {
         list.emplace_back(e->key, e->value);
     }
     return list;
+}
+
+// The demuxer's chapter list as "start=title" strings (audiobooks keep their marks there).
+TagBlock ChapterList(const AVFormatContext* fmt) {
+    TagBlock block;
+    for (unsigned i = 0; i < fmt->nb_chapters; ++i) {
+        const AVChapter* chapter = fmt->chapters[i];
+        const double start = static_cast<double>(chapter->start) * av_q2d(chapter->time_base);
+        const AVDictionaryEntry* title = av_dict_get(chapter->metadata, "title", nullptr, 0);
+        char number[32];
+        const auto [end, ec] = std::to_chars(number, number + sizeof number, std::max(0.0, start),
+                                             std::chars_format::fixed, 3);
+        if (ec != std::errc{}) continue;
+        block.entries.push_back(std::string(number, end) + "=" +
+                                (title != nullptr ? title->value : ""));
+    }
+    return block;
 }
 
 class FfmpegDecoder final : public SampleSource {
@@ -402,8 +420,25 @@ void FfmpegDecoder::ReadLengthAndBitrate(const std::filesystem::path& path) {
 }
 
 void FfmpegDecoder::CollectTags(const std::filesystem::path& path) {
-    if (!network_) tags_ = ReadFileTags(path);
     const std::string_view demuxer = fmt_->iformat->name;
+    if (!network_) {
+        tags_ = ReadFileTags(path);
+    } else {
+        // Only the stream's start is at hand: the raw tags when all of them are in it, else
+        // what the demuxer read of them (it reads past the probe when a tag is large).
+        tags_ = ReadHeadTags(head_);
+        MetadataList metadata = ToList(fmt_->metadata);
+        const MetadataList own = ToList(stream_->metadata);
+        metadata.insert(metadata.end(), own.begin(), own.end());
+        const bool vorbis_family = demuxer == "ogg" || demuxer == "flac";
+        if (demuxer == "mp3" && !tags_.contains(TagKind::kId3v2)) {
+            std::string raw = Id3v2FromMetadata(metadata);
+            if (!raw.empty()) tags_[TagKind::kId3v2].raw = std::move(raw);
+        } else if (vorbis_family && !tags_.contains(TagKind::kOgg)) {
+            TagBlock block = VorbisTagsFromMetadata(metadata);
+            if (!block.entries.empty()) tags_[TagKind::kOgg] = std::move(block);
+        }
+    }
     if (demuxer.find("mp4") != std::string_view::npos) {
         TagBlock block = Mp4TagsFromMetadata(ToList(fmt_->metadata));
         if (!block.entries.empty()) tags_[TagKind::kMp4] = std::move(block);
@@ -411,6 +446,8 @@ void FfmpegDecoder::CollectTags(const std::filesystem::path& path) {
         TagBlock block = WmaTagsFromMetadata(ToList(fmt_->metadata));
         if (!block.entries.empty()) tags_[TagKind::kWma] = std::move(block);
     }
+    TagBlock chapters = ChapterList(fmt_.get());
+    if (!chapters.entries.empty()) tags_[TagKind::kChapters] = std::move(chapters);
 }
 
 std::optional<TagBlock> FfmpegDecoder::Tags(TagKind kind) const {

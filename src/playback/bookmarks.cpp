@@ -1,6 +1,7 @@
 #include "playback/bookmarks.h"
 
 #include "base/text_table.h"
+#include "playback/now_playing.h"
 #include "playback/transport.h"
 #include "playlist/playlist.h"
 #include "speech/speech_queue.h"

@@ -1,6 +1,8 @@
-// The chapter parsers: Vorbis-comment chapter tags and ID3v2 chapter frames (standard library
-// and the tag decoders only, so that the fuzz targets build them alone).
+// The chapter parsers: Vorbis-comment chapter tags, ID3v2 chapter frames and a container's own
+// chapter list (standard library and the tag decoders only, so that the fuzz targets build
+// them alone).
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <map>
 
@@ -129,6 +131,24 @@ std::vector<Chapter> ChaptersFromId3v2(const std::string& raw) {
     }
     std::stable_sort(chapters.begin(), chapters.end(),
                      [](const Chapter& a, const Chapter& b) { return a.start < b.start; });
+    return chapters;
+}
+
+std::vector<Chapter> ChaptersFromContainerList(const std::vector<std::string>& entries) {
+    std::vector<Chapter> chapters;
+    for (const std::string& entry : entries) {
+        const size_t equals = entry.find('=');
+        if (equals == std::string::npos) continue;
+        double start = 0;
+        const auto [end, ec] = std::from_chars(entry.data(), entry.data() + equals, start);
+        if (ec != std::errc{} || end != entry.data() + equals || !(start >= 0)) continue;
+        chapters.push_back({start, entry.substr(equals + 1)});
+    }
+    std::stable_sort(chapters.begin(), chapters.end(),
+                     [](const Chapter& a, const Chapter& b) { return a.start < b.start; });
+    // An untitled chapter is called by its place in the book.
+    for (size_t i = 0; i < chapters.size(); ++i)
+        if (chapters[i].title.empty()) chapters[i].title = NumberedTitle(i + 1);
     return chapters;
 }
 

@@ -3,6 +3,7 @@
 #include "audio/audio_library.h"
 #include "base/text_table.h"
 #include "playback/media_state.h"
+#include "playback/now_playing.h"
 #include "playback/transport.h"
 #include "speech/speech_queue.h"
 
@@ -60,6 +61,11 @@ void LoadChapters(uint32_t information_stream) {
         if (const audio::TagBlock* id3 =
                 audio::ChannelGetTags(information_stream, static_cast<int>(audio::TagKind::kId3v2)))
             state.list = ChaptersFromId3v2(id3->raw);
+    // MP4/M4B audiobooks carry neither tag kind: their marks are the container's own list.
+    if (state.list.empty())
+        if (const audio::TagBlock* list = audio::ChannelGetTags(
+                information_stream, static_cast<int>(audio::TagKind::kChapters)))
+            state.list = ChaptersFromContainerList(list->entries);
 }
 
 bool NextChapter() {

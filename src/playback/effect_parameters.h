@@ -5,7 +5,19 @@
 #include <string>
 #include <vector>
 
+#include "effects/chain_options.h"
+#include "store/settings.h"
+#include "tempo/engine_options.h"
+
 namespace lumen::effects {
+
+// The options of the tempo engines and of the effect chain as `settings` have them.
+tempo::EngineOptions TempoEngineOptionsOf(const store::Settings& settings);
+ChainOptions ChainOptionsOf(const store::Settings& settings);
+// Gives the engines, the chain and the volume stage their options from the current settings:
+// at every open, so that a changed option applies from the next file, and before the effect
+// commands, so that the equaliser's bands are made with the frequencies of the moment.
+void PassSoundOptions();
 
 // Clamps, stores and applies the value (stream parameters reach the playback at once; effect
 // parameters reach their attached effect). Ids outside 0..37 do nothing.
@@ -21,8 +33,7 @@ void LoadEffectValuesFromSettings();
 // The ids that the [ and ] keys walk through, in table order.
 std::vector<int> BuildEffectCycle();
 
-// Commands. 230/231: SelectEffectParameter(-1/+1); 232/233: AdjustEffectParameter(+1/-1);
-// 234 reset, 235 minimum, 236 maximum; 240..243: ToggleStreamParameter(0..3).
+// The operations of the effect keys (their command rows are in the shell's command table).
 void SelectEffectParameter(int direction);
 void AdjustEffectParameter(int direction);
 void ResetEffectParameter();
@@ -37,8 +48,5 @@ void SetCurrentEffectParameter(int id);
 
 // The line AnnounceEffectParameter speaks for parameter `id` at `value`.
 std::string FormatEffectParameter(int id, float value);
-
-// Runs the effect command `command` (230..236, 240..249, 251, 252); false for other numbers.
-bool HandleEffectCommand(int command);
 
 }  // namespace lumen::effects

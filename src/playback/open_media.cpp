@@ -8,12 +8,19 @@
 #include "audio/audio_library.h"
 #include "base/ascii_text.h"
 #include "base/command_ids.h"
+#include "base/event_hub.h"
+#include "base/player_events.h"
 #include "base/text_table.h"
 #include "base/ui_port.h"
 #include "effects/effect_chain.h"
+#include "effects/effect_index.h"
+#include "net/video_site.h"
+#include "playback/effect_parameters.h"
 #include "playback/media_state.h"
+#include "playback/now_playing.h"
 #include "playback/playback_ports.h"
 #include "playback/url_opener.h"
+#include "playback/video_port.h"
 #include "playlist/playlist.h"
 #include "speech/speech_queue.h"
 #include "store/settings_file.h"
@@ -43,12 +50,6 @@ void ShowError(const std::string& text) {
     if (Ports().ui != nullptr) Ports().ui->ShowMessage("Lumenplayer", text, MessageIcon::kError);
 }
 
-void Refresh() {
-    if (Ports().window == nullptr) return;
-    Ports().window->UpdateWindowTitle();
-    Ports().window->UpdateStatusBar();
-}
-
 // Audio-library callbacks: they run on the library's sync thread and only post.
 void OnEndOfStream(uint32_t, uint32_t, uint32_t, void*) {
     if (Ports().end_of_track) Ports().end_of_track();
@@ -76,6 +77,7 @@ void AdoptSource(MediaState& media, uint32_t source) {
 
 // The played stream over `source`, through the selected engine, falling back to SoundTouch.
 uint32_t BuildOutputStream(uint32_t source, int engine, bool apply_tempo) {
+    effects::PassSoundOptions();  // the engine and chain options of this file
     const store::Settings& settings = store::AppSettings();
     for (int kind : {engine, static_cast<int>(tempo::kSoundTouch)}) {
         tempo::SelectTempoEngine(kind);
@@ -104,6 +106,8 @@ void FinishOutput(MediaState& media, bool apply_rate) {
 
 namespace {
 uint32_t g_default_sound_font = 0;
+// Longest ring-out; it ends sooner once the effects are quiet.
+constexpr float kEffectTailSeconds = 20.0f;
 
 // The URL being opened in the background, and what comes after it.
 struct PendingUrl {
@@ -124,40 +128,18 @@ void ShowUrlError(const std::string& url, int code) {
               text::LookUpText("Error: ") + text::LookUpText(UrlErrorText(code)) + " (" +
               text::LookUpText("code ") + std::to_string(code) + ")");
 }
-
-// The rest of OpenUrl once the source exists: false after a failure (reported unless quiet).
-bool PlayUrlSource(uint32_t source, bool quiet) {
-    MediaState& media = Media();
-    AdoptSource(media, source);
-    media.metadata_sync = audio::ChannelSetSync(source, audio::kSyncMeta, 0, OnMetadata, nullptr);
-    const int64_t length = audio::ChannelGetLength(source);
-    media.live = length == 0 || length == -1;
-
-    media.output_stream = BuildOutputStream(source, tempo::kSoundTouch, !media.live);
-    if (media.output_stream == 0) {
-        audio::StreamFree(source);
-        media.decoding_source = media.information_stream = 0;
-        media.metadata_sync = 0;
-        if (!quiet) ShowError(text::LookUpText("Failed to create tempo stream for URL."));
-        return false;
-    }
-    FinishOutput(media, !media.live);
-    audio::ChannelSetAttribute(media.output_stream, audio::kAttribBuffer, 1.0f);
-    effects::ApplyEffectChain(media.output_stream);
-    media.end_sync =
-        audio::ChannelSetSync(media.output_stream, audio::kSyncEnd, 0, OnEndOfStream, nullptr);
-    if (!media.live && media.information_stream != 0) {
-        if (Ports().load_chapters) Ports().load_chapters(media.information_stream);
-        media.download_sync = audio::ChannelSetSync(media.information_stream,
-                                                    audio::kSyncDownload | audio::kSyncOneTime, 0,
-                                                    OnDownloadComplete, nullptr);
-    }
-    audio::ChannelPlay(media.output_stream, false);
-    media.kind = MediaKind::kAudio;
-    media.video_shown = false;
-    return true;
-}
 }  // namespace
+
+void UpdateEffectTail() {
+    const MediaState& media = Media();
+    if (media.output_stream == 0) return;
+    const bool rings = effects::IsEffectEnabled(effects::kReverb) ||
+                       effects::IsEffectEnabled(effects::kEcho) ||
+                       effects::IsEffectEnabled(effects::kConvolution);
+    const bool stops = !media.live && playlist::EndOfTrackStops();
+    audio::ChannelSetAttribute(media.output_stream, audio::kAttribTail,
+                               rings && stops ? kEffectTailSeconds : 0.0f);
+}
 
 uint32_t DefaultSoundFont() {
     return g_default_sound_font;
@@ -244,22 +226,31 @@ void CloseAudio() {
     media.live = false;
 }
 
+void StopVideo() {
+    if (Media().kind == MediaKind::kVideo && Video() != nullptr) Video()->StopPlayer();
+}
+
 bool OpenMedia(const std::string& path) {
     if (StartsWithIgnoreCase(path, "http://") || StartsWithIgnoreCase(path, "https://") ||
         StartsWithIgnoreCase(path, "ftp://"))
         return OpenUrl(path, false);
 
     if (IsVideoFile(path)) {
+        VideoPlayer* video = Video();
+        if (video != nullptr && video->Available()) return video->OpenFile(path);
+        const std::string reason = video != nullptr ? video->LastError() : std::string();
         if (Ports().ui != nullptr)
             Ports().ui->ShowMessage(
                 "Lumenplayer",
                 text::LookUpText("Cannot play video file:") + "\n" + FileName(path) + "\n\n" +
                     text::LookUpText("The video playback engine could not be loaded. Please "
-                                     "reinstall Lumenplayer."),
+                                     "reinstall Lumenplayer.") +
+                    (reason.empty() ? "" : "\n\n(Technical detail: " + reason + ")"),
                 MessageIcon::kWarning);
         return false;
     }
 
+    StopVideo();
     CloseAudio();
     MediaState& media = Media();
     media.opening = true;
@@ -301,18 +292,20 @@ bool OpenMedia(const std::string& path) {
     }
     FinishOutput(media, true);
     effects::ApplyEffectChain(media.output_stream);
+    UpdateEffectTail();
     media.end_sync =
         audio::ChannelSetSync(media.output_stream, audio::kSyncEnd, 0, OnEndOfStream, nullptr);
 
     const double remembered = Ports().remembered_position ? Ports().remembered_position(path) : 0;
-    if (remembered > 0) tempo::CurrentTempoProcessor()->SetPosition(remembered);
+    if (remembered > 0) SetEnginePosition(remembered);
     audio::ChannelPlay(media.output_stream, false);
     if (Ports().load_chapters) Ports().load_chapters(media.information_stream);
 
     media.kind = MediaKind::kAudio;
+    if (media.video_shown && Video() != nullptr) Video()->HideSurface();
     media.video_shown = false;
     media.opening = false;
-    Refresh();
+    events::Publish(events::TrackChanged{});
     return true;
 }
 
@@ -324,6 +317,9 @@ bool OpenUrl(const std::string& url, bool quiet) {
                 MessageIcon::kWarning);
         return false;
     }
+    if (net::IsVideoSiteAddress(url) && Video() != nullptr && Video()->Available())
+        return Video()->OpenUrl(url);
+    StopVideo();
     CloseAudio();
     MediaState& media = Media();
     media.opening = true;
@@ -336,9 +332,48 @@ bool OpenUrl(const std::string& url, bool quiet) {
     Opener().Start(url, audio::kStreamDecode | audio::kStreamStatus | audio::kSampleFloat, [] {
         if (Ports().url_opened) Ports().url_opened();
     });
-    Refresh();
+    events::Publish(events::PlayStateChanged{});
     return true;
 }
+
+namespace {
+
+// The rest of OpenUrl once the source exists: false after a failure (reported unless quiet).
+bool PlayUrlSource(uint32_t source, bool quiet) {
+    MediaState& media = Media();
+    AdoptSource(media, source);
+    media.metadata_sync = audio::ChannelSetSync(source, audio::kSyncMeta, 0, OnMetadata, nullptr);
+    const int64_t length = audio::ChannelGetLength(source);
+    media.live = length == 0 || length == -1;
+
+    media.output_stream = BuildOutputStream(source, tempo::kSoundTouch, !media.live);
+    if (media.output_stream == 0) {
+        audio::StreamFree(source);
+        media.decoding_source = media.information_stream = 0;
+        media.metadata_sync = 0;
+        if (!quiet) ShowError(text::LookUpText("Failed to create tempo stream for URL."));
+        return false;
+    }
+    FinishOutput(media, !media.live);
+    audio::ChannelSetAttribute(media.output_stream, audio::kAttribBuffer, 1.0f);
+    effects::ApplyEffectChain(media.output_stream);
+    UpdateEffectTail();
+    media.end_sync =
+        audio::ChannelSetSync(media.output_stream, audio::kSyncEnd, 0, OnEndOfStream, nullptr);
+    if (!media.live && media.information_stream != 0) {
+        if (Ports().load_chapters) Ports().load_chapters(media.information_stream);
+        media.download_sync = audio::ChannelSetSync(media.information_stream,
+                                                    audio::kSyncDownload | audio::kSyncOneTime, 0,
+                                                    OnDownloadComplete, nullptr);
+    }
+    audio::ChannelPlay(media.output_stream, false);
+    media.kind = MediaKind::kAudio;
+    if (media.video_shown && Video() != nullptr) Video()->HideSurface();
+    media.video_shown = false;
+    return true;
+}
+
+}  // namespace
 
 bool OpenPending() {
     return Opener().Pending();
@@ -361,7 +396,10 @@ void FinishPendingOpen() {
         opened = PlayUrlSource(result->stream, pending.quiet);
     }
     media.opening = false;
-    Refresh();
+    if (opened)
+        events::Publish(events::TrackChanged{});
+    else
+        events::Publish(events::PlayStateChanged{});
     if (pending.next) pending.next(opened);
 }
 
@@ -370,7 +408,7 @@ void CancelOpen() {
     Opener().Cancel();
     g_pending = {};
     Media().opening = false;
-    Refresh();
+    events::Publish(events::PlayStateChanged{});
 }
 
 void ShutdownOpening() {

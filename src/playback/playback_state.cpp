@@ -4,24 +4,18 @@
 #include <vector>
 
 #include "playback/media_state.h"
+#include "playback/now_playing.h"
 #include "playback/open_media.h"
 #include "playback/transport.h"
 #include "playlist/playlist.h"
 #include "store/database.h"
 #include "store/settings_file.h"
-#include "tempo/tempo_processor.h"
 
 namespace lumen::store {
 
 namespace {
 
 constexpr size_t kEntryChars = 2048;
-
-tempo::TempoProcessor* ActiveEngine() {
-    if (playback::Media().output_stream == 0) return nullptr;
-    tempo::TempoProcessor* engine = tempo::CurrentTempoProcessor();
-    return engine != nullptr && engine->IsActive() ? engine : nullptr;
-}
 
 // The numbers n below `count` that have a "Track<n>" key, in order. Asking for every number up
 // to the count would let a count of 2147483647 hold up the start for minutes; the keys that are
@@ -59,8 +53,7 @@ void WritePlaybackState(IniDocument& ini, const Settings& settings) {
         ini.Set("Playlist", "Track" + std::to_string(i), list.entries[i]);
     ini.Set("State", "CurrentTrack", std::to_string(list.current));
     if (playlist::HasCurrentItem()) {
-        tempo::TempoProcessor* engine = ActiveEngine();
-        const double position = engine != nullptr ? engine->GetPosition() : 0.0;
+        const double position = playback::CurrentPositionSeconds();
         ini.Set("State", "LastFile", playlist::CurrentEntry());
         ini.Set("State", "LastPosition", FormatReal(position, 2));
     } else {
@@ -101,7 +94,7 @@ void RestorePlaybackState(const std::filesystem::path& file) {
     // Opened directly: not a new recent file, and no track change is announced.
     const double position = state.position;
     const auto resume = [position] {
-        if (!playback::Media().live && position > 0) playback::SeekTo(position);
+        if (!playback::IsLive() && position > 0) playback::SeekTo(position);
     };
     if (!playback::OpenMedia(playlist::CurrentEntry())) return;
     if (playback::OpenPending())
@@ -115,9 +108,8 @@ void RestorePlaybackState(const std::filesystem::path& file) {
 double RememberedPosition(const std::string& entry) {
     const int minutes = AppSettings().remember_pos_minutes;
     if (minutes == 0) return 0;
-    tempo::TempoProcessor* engine = ActiveEngine();
-    if (engine == nullptr) return 0;
-    const double length = engine->GetLength();
+    if (playback::ActiveEngine() == nullptr) return 0;
+    const double length = playback::CurrentLengthSeconds();
     if (minutes * 60.0 > length) return 0;
     const double position = GetFilePosition(entry);
     return position > 0 && position < length ? position : 0;
@@ -126,9 +118,9 @@ double RememberedPosition(const std::string& entry) {
 void SaveRememberedPosition(const std::string& entry) {
     const int minutes = AppSettings().remember_pos_minutes;
     if (minutes == 0) return;
-    tempo::TempoProcessor* engine = ActiveEngine();
-    if (engine == nullptr || minutes * 60.0 > engine->GetLength()) return;
-    SaveFilePosition(entry, engine->GetPosition());
+    if (playback::ActiveEngine() == nullptr || minutes * 60.0 > playback::CurrentLengthSeconds())
+        return;
+    SaveFilePosition(entry, playback::CurrentPositionSeconds());
 }
 
 }  // namespace lumen::store

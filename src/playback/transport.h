@@ -18,6 +18,8 @@ void CycleSeekUnit(int direction);
 void SpeakSeekUnit();
 void SetVolume(float volume);
 void ToggleMute();
+// The muted state that ToggleMute inverts, set without a word (the scheduler's silent source).
+void SetMuted(bool muted);
 bool Muted();
 void SpeakElapsed();
 void SpeakRemaining();
@@ -25,8 +27,6 @@ void SpeakTotal();
 
 // The text typed into the Jump to Time dialog: "h:m:s", "m:s" or seconds; nullopt when invalid.
 std::optional<double> ParseJumpTime(const std::string& text);
-// The position the dialog starts with, in seconds.
-double CurrentPositionSeconds();
 
 // The spoken name of seek unit 0..12.
 const char* SeekUnitName(int unit);

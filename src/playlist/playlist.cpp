@@ -4,7 +4,10 @@
 #include <cstdlib>
 #include <utility>
 
+#include "base/event_hub.h"
+#include "base/player_events.h"
 #include "base/text_table.h"
+#include "playlist/playlist_manager.h"
 #include "speech/speech_queue.h"
 
 namespace lumen::playlist {
@@ -100,8 +103,11 @@ void FinishPlayItem(bool start_playing) {
     const std::string entry = CurrentEntry();
     Call(g_hooks.add_recent_file, entry);
     if (!start_playing) Call(g_hooks.pause_now);
-    Call(g_hooks.notify_playlist_dialog);
-    if (*g_options.announce_track_change) Call(g_hooks.announce_track, entry);
+    events::Publish(events::CurrentItemChanged{Playlist().current});
+    // Said once: where the playlist manager's focused list moves to the entry, the screen
+    // reader reads it there.
+    if (*g_options.announce_track_change && !PlaylistDialogShowsCurrentEntry())
+        Call(g_hooks.announce_track, entry);
 }
 
 // Tries entry `index` and the ones after it, `attempt` tries having been made already.
@@ -174,7 +180,7 @@ void PreviousItem() {
     if (Call(g_hooks.stream_loaded) && g_hooks.engine_position &&
         g_hooks.engine_position() > kRestartThresholdSeconds) {
         Call(g_hooks.engine_set_position, 0.0);
-        Call(g_hooks.refresh_status);
+        events::Publish(events::PositionChanged{});
         return;
     }
     PlayItem(std::max(state.current - 1, 0), true);
@@ -193,7 +199,7 @@ void ToggleShuffle() {
     bool& shuffle = *g_options.shuffle;
     shuffle = !shuffle;
     speech::speak(text::LookUpText(shuffle ? "Shuffle on" : "Shuffle off"), true);
-    Call(g_hooks.set_shuffle_check, shuffle);
+    events::Publish(events::ShuffleChanged{shuffle});
     Call(g_hooks.save_settings);
 }
 
@@ -207,6 +213,14 @@ void CycleRepeatMode() {
 
 intptr_t EndOfTrackParameter() {
     return !*g_options.auto_advance && *g_options.repeat_mode == 0 ? 1 : 0;
+}
+
+bool EndOfTrackStops() {
+    if (*g_options.repeat_mode != 0) return false;
+    if (!*g_options.auto_advance) return true;
+    const int n = PlaylistSize();
+    if (*g_options.shuffle && n >= 2) return false;
+    return Playlist().current + 1 >= n;
 }
 
 }  // namespace lumen::playlist

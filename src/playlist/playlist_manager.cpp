@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "base/entry_name.h"
+#include "base/event_hub.h"
+#include "base/player_events.h"
 #include "base/text_table.h"
 #include "base/ui_port.h"
 #include "playlist/folder_scan.h"
@@ -16,6 +18,8 @@ namespace lumen::playlist {
 namespace {
 
 std::function<void()> g_dialog_listener;
+events::Subscription g_dialog_subscription;
+std::function<bool()> g_dialog_shows_current;
 
 // Sorted, without duplicates and without rows the queue does not have.
 std::vector<int> ValidRows(std::vector<int> rows) {
@@ -136,10 +140,22 @@ void SavePlaylist(UiPort& ui, const std::function<std::string()>& choose_file) {
 
 void SetPlaylistDialogListener(std::function<void()> listener) {
     g_dialog_listener = std::move(listener);
+    g_dialog_subscription =
+        g_dialog_listener ? events::Subscribe<events::CurrentItemChanged>(
+                                [](const events::CurrentItemChanged&) { NotifyPlaylistDialog(); })
+                          : events::Subscription();
 }
 
 void NotifyPlaylistDialog() {
     if (g_dialog_listener) g_dialog_listener();
+}
+
+void SetPlaylistDialogShowsCurrentEntry(std::function<bool()> shows) {
+    g_dialog_shows_current = std::move(shows);
+}
+
+bool PlaylistDialogShowsCurrentEntry() {
+    return g_dialog_shows_current && g_dialog_shows_current();
 }
 
 int FollowedLine(bool follow_playback) {

@@ -30,7 +30,8 @@ std::vector<MenuItem> MainMenu() {
              Item("&Schedule...\tCtrl+S", cmd::kSchedule),
              Item("Song &History...\tCtrl+Shift+H", cmd::kSongHistory), Separator(), recent,
              Separator(), Item("&Hide to Tray\tCtrl+H", cmd::kHideToTray),
-             Item("O&ptions...\tCtrl+,", cmd::kOptions), Separator(),
+             Item("O&ptions...\tCtrl+,", cmd::kOptions),
+             Item("Global &Hotkeys...", cmd::kGlobalHotkeys), Separator(),
              Item("E&xit\tAlt+F4", cmd::kExit)},
             nullptr},
         MenuItem{"&Playback",
@@ -91,6 +92,17 @@ std::vector<MenuItem> TrayMenu() {
             Item("&Next", cmd::kNext),
             Separator(),
             Item("E&xit", cmd::kTrayExit)};
+}
+
+std::vector<MenuItem> VideoPopupMenu() {
+    return {Item("Fullscreen\tF11", cmd::kFullscreen),
+            Separator(),
+            Item("Cycle Subtitles", cmd::kCycleSubtitles),
+            Item("Load Subtitle File...", cmd::kLoadSubtitles),
+            Item("Cycle Audio Track", cmd::kCycleAudioTrack),
+            Item("Cycle Aspect Ratio", cmd::kCycleAspect),
+            Separator(),
+            Item("Take Screenshot", cmd::kScreenshot)};
 }
 
 }  // namespace lumen

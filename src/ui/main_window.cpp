@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -11,23 +12,34 @@
 #include <QStyle>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QVBoxLayout>
+#include <QWindow>
 
 #include "base/command_ids.h"
 #include "base/text_table.h"
+#include "playback/media_state.h"
 #include "playlist/recent_files.h"
 #include "shell/accelerators.h"
 #include "shell/application.h"
 #include "shell/menu_model.h"
 #include "shell/status_text.h"
+#include "speech/speech_queue.h"
 #include "store/settings_file.h"
+#include "ui/accessible_menu.h"
+#include "ui/kit/qt_text.h"
+#include "ui/menu_texts.h"
 #include "ui/translate_widgets.h"
+#include "ui/video/video_surface_widget.h"
+#include "ui/window_refresh.h"
+#include "video/video_surface.h"
 
 namespace lumen {
 
+using kit::Q;
+
 namespace {
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
+constexpr const char* kNoTrayText =
+    "No notification area on this desktop: the window stays in the window list.";
 constexpr int kTimePartWidth = 200;
 constexpr int kVolumePartWidth = 100;
 }  // namespace
@@ -92,21 +104,25 @@ int KeyIdFromEvent(int qt_key, quint32 native_scan_code, Qt::KeyboardModifiers m
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setObjectName("LumenplayerWindow");
+    // No accessible name of its own: a window's accessible name is its title, so the screen
+    // reader's read-title command and every return to the window say what plays.
     setWindowTitle("Lumenplayer");
-    setAccessibleName("Lumenplayer");
     resize(500, 150);
 
+    // The empty area that holds the keyboard focus. Nameless, so that coming back to the
+    // window says its title once instead of a second name.
     auto* central = new QWidget(this);
     central->setObjectName("mainArea");
     central->setFocusPolicy(Qt::StrongFocus);
-    central->setAccessibleName("Lumenplayer");
     setCentralWidget(central);
-    // Kept for the video engine; shown only while a video plays.
-    video_surface_ = new QWidget(central);
-    video_surface_->setObjectName("videoSurface");
-    video_surface_->setGeometry(0, 0, 100, 100);
-    video_surface_->setStyleSheet("background: black");
-    video_surface_->hide();
+    central->setMouseTracking(true);
+    setMouseTracking(true);
+    // Kept for the video engine; shown only while a video plays, filling the space between
+    // the menu bar and the status bar.
+    video_surface_ = new VideoSurfaceWidget(this, central);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(video_surface_);
 
     QStatusBar* bar = statusBar();
     bar->setSizeGripEnabled(true);
@@ -120,14 +136,25 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
     BuildMenus();
     qApp->installEventFilter(this);
+    // Opening the next menu of the menu bar hands the focus to this window for a moment (the
+    // previous menu's window closes after the next one opened), and the screen reader follows
+    // it here: point it back at the open menu's current item.
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focused) {
+        if (focused == nullptr || focused != windowHandle()) return;
+        if (auto* menu = qobject_cast<AccessibleMenu*>(QApplication::activePopupWidget()))
+            QTimer::singleShot(0, menu, [menu] { menu->AnnounceActiveItem(); });
+    });
 }
 
 MainWindow::~MainWindow() {
+    if (video::Surface() == video_surface_) video::SetVideoSurface(nullptr);
     qApp->removeEventFilter(this);
 }
 
 void MainWindow::Attach(Application* application) {
     application_ = application;
+    refresh_ = std::make_unique<WindowRefresh>(*this);
+    video::SetVideoSurface(video_surface_);
     application_->switchboard().SetWaker(
         [this] { QMetaObject::invokeMethod(this, "ProcessPosted", Qt::QueuedConnection); });
     if (QAction* shuffle = ActionForCommand(cmd::kShuffle))
@@ -136,7 +163,9 @@ void MainWindow::Attach(Application* application) {
 
 void MainWindow::BuildMenus() {
     for (const MenuItem& top : MainMenu()) {
-        QMenu* menu = menuBar()->addMenu(QString::fromUtf8(top.text));
+        auto* menu = new AccessibleMenu(menuBar());
+        SetMenuTitle(menu, top.text);
+        menuBar()->addMenu(menu);
         AddItems(menu, top.submenu);
     }
     // The recent files are listed afresh each time the File menu opens.
@@ -169,11 +198,14 @@ void MainWindow::AddItems(QMenu* menu, const std::vector<MenuItem>& items) {
         if (item.text == nullptr) {
             menu->addSeparator();
         } else if (!item.submenu.empty()) {
-            QMenu* submenu = menu->addMenu(QString::fromUtf8(item.text));
+            auto* submenu = new AccessibleMenu(menu);
+            SetMenuTitle(submenu, item.text);
+            menu->addMenu(submenu);
             if (item.object_name != nullptr) submenu->setObjectName(item.object_name);
             AddItems(submenu, item.submenu);
         } else {
-            QAction* action = menu->addAction(QString::fromUtf8(item.text));
+            QAction* action = menu->addAction(QString());
+            SetMenuItemText(action, item.text);
             action->setCheckable(item.checkable);
             if (item.command == 0) {
                 action->setEnabled(false);
@@ -195,7 +227,7 @@ QAction* MainWindow::ActionForCommand(int command) const {
 }
 
 void MainWindow::TranslateMenus() {
-    text::TranslateMenu(menuBar());
+    TranslateMenuTexts(menuBar());
     if (tray_menu_ != nullptr) text::TranslateMenu(tray_menu_);
 }
 
@@ -207,16 +239,50 @@ void MainWindow::Post(int command) {
     if (application_ != nullptr) application_->switchboard().PostCommand(command);
 }
 
+bool MainWindow::IsMenuShortcut(const QKeyEvent* key_event) const {
+    const QKeySequence pressed(key_event->keyCombination());
+    for (const auto& [command, action] : actions_)
+        if (!action->shortcut().isEmpty() && action->shortcut() == pressed) return true;
+    return false;
+}
+
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (event->type() == QEvent::ShortcutOverride && widget != nullptr &&
+        (widget->window() == this || qobject_cast<QMenu*>(widget->window()) != nullptr) &&
+        IsMenuShortcut(static_cast<QKeyEvent*>(event))) {
+        // The menu items' shortcuts are there to be shown and read; accepting the override
+        // makes the key arrive as a key press, which the rules below dispatch.
+        event->accept();
+        return true;
+    }
     if (event->type() != QEvent::KeyPress || application_ == nullptr)
         return QMainWindow::eventFilter(watched, event);
+    auto* key_event = static_cast<QKeyEvent*>(event);
+    // Any key pressed in one of our windows silences our speech, as the screen reader does with
+    // its own (Ctrl alone is its "stop speech" key). A key press travels up to the parents of
+    // the widget that ignores it: once per press is enough.
+    if (key_event != last_key_press_ || key_event->timestamp() != last_key_timestamp_) {
+        last_key_press_ = key_event;
+        last_key_timestamp_ = key_event->timestamp();
+        speech::SilenceSpeech();
+    }
     // Accelerators act only while this window is the active one and no menu is in use; dialogs
     // are windows of their own and keep their keys.
-    auto* widget = qobject_cast<QWidget*>(watched);
     if (widget == nullptr || widget->window() != this || QApplication::activePopupWidget() ||
         menuBar()->hasFocus())
         return QMainWindow::eventFilter(watched, event);
-    auto* key_event = static_cast<QKeyEvent*>(event);
+    // F10 opens the menu bar, as on every desktop.
+    if (key_event->key() == Qt::Key_F10 && key_event->modifiers() == Qt::NoModifier) {
+        if (!menuBar()->actions().isEmpty())
+            menuBar()->setActiveAction(menuBar()->actions().front());
+        return true;
+    }
+    if (key_event->key() == Qt::Key_Escape && key_event->modifiers() == Qt::NoModifier &&
+        video::IsFullScreen()) {
+        application_->switchboard().Command(cmd::kFullscreen);
+        return true;
+    }
     int modifiers = 0;
     if (key_event->modifiers() & Qt::ControlModifier) modifiers |= kModCtrl;
     if (key_event->modifiers() & Qt::ShiftModifier) modifiers |= kModShift;
@@ -228,6 +294,42 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     return true;
 }
 
+void MainWindow::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && playback::Media().video_shown) {
+        Post(cmd::kFullscreen);
+        return;
+    }
+    QMainWindow::mouseDoubleClickEvent(event);
+}
+
+void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
+    if (!playback::Media().video_shown) return QMainWindow::contextMenuEvent(event);
+    ShowVideoMenu(event->globalPos());
+}
+
+void MainWindow::ShowVideoMenu(const QPoint& where) {
+    AccessibleMenu menu(this);
+    menu.setObjectName("videoMenu");
+    SetMenuTitle(&menu, "&Video");
+    for (const MenuItem& item : VideoPopupMenu()) {
+        if (item.text == nullptr) {
+            menu.addSeparator();
+            continue;
+        }
+        QAction* action = menu.addAction(QString());
+        SetMenuItemText(action, item.text);
+        action->setData(item.command);
+    }
+    QAction* chosen = menu.exec(where);
+    if (chosen != nullptr && application_ != nullptr)
+        application_->switchboard().Command(chosen->data().toInt());
+}
+
+void MainWindow::mouseMoveEvent(QMouseEvent* event) {
+    video::OnPointerMoved();
+    QMainWindow::mouseMoveEvent(event);
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (application_ != nullptr) application_->switchboard().RunExitSequence();
     event->accept();
@@ -235,14 +337,30 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 void MainWindow::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && isMinimized() &&
-        store::AppSettings().minimize_to_tray)
+    if (event->type() != QEvent::WindowStateChange || !isMinimized() ||
+        !store::AppSettings().minimize_to_tray)
+        return;
+    // Without a tray the minimised window is the way back: it stays.
+    if (TrayHostExists())
         QTimer::singleShot(0, this, [this] { HideToTray(); });
+    else
+        TellNoTrayOnce();
+}
+
+bool MainWindow::TrayHostExists() const {
+    // Qt asks the session bus for a StatusNotifier host and X11 for a system-tray selection.
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void MainWindow::TellNoTrayOnce() {
+    if (told_no_tray_) return;
+    told_no_tray_ = true;
+    speech::speak(text::LookUpText(kNoTrayText), true);
 }
 
 void MainWindow::EnsureTrayIcon() {
     if (tray_icon_ != nullptr) return;
-    tray_menu_ = new QMenu(this);
+    tray_menu_ = new AccessibleMenu(this);
     tray_menu_->setObjectName("trayMenu");
     tray_menu_->setAccessibleName("Lumenplayer");
     for (const MenuItem& item : TrayMenu()) {
@@ -261,21 +379,28 @@ void MainWindow::EnsureTrayIcon() {
             [this](QSystemTrayIcon::ActivationReason reason) {
                 if (application_ == nullptr) return;
                 if (reason == QSystemTrayIcon::DoubleClick || reason == QSystemTrayIcon::Trigger)
-                    application_->switchboard().PostMessage(msg::kTrayIcon, 0, kTrayDoubleClick);
+                    application_->switchboard().PostMessage(msg::kTrayIcon, 0,
+                                                            msg::kTrayDoubleClick);
             });
 }
 
 void MainWindow::HideToTray() {
+    if (!TrayHostExists()) {
+        // A hidden window without a tray icon could only come back through a second launch:
+        // minimise instead, which every window list and Alt+Tab can reach.
+        if (!isMinimized()) showMinimized();
+        TellNoTrayOnce();
+        return;
+    }
     EnsureTrayIcon();
     tray_icon_->show();
     hide();
 }
 
 void MainWindow::RestoreFromTray() {
-    if (isMinimized())
-        showNormal();
-    else
-        show();
+    // Un-minimising keeps a maximised window maximised.
+    if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
     raise();
     activateWindow();
 }

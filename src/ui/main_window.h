@@ -5,9 +5,11 @@
 #include <QMainWindow>
 #include <functional>
 #include <map>
+#include <memory>
 
 #include "base/ui_port.h"
 
+class QKeyEvent;
 class QLabel;
 class QMenu;
 class QSystemTrayIcon;
@@ -15,6 +17,8 @@ class QSystemTrayIcon;
 namespace lumen {
 
 class Application;
+class VideoSurfaceWidget;
+class WindowRefresh;
 struct MenuItem;
 
 class MainWindow : public QMainWindow, public ShellWindow {
@@ -29,14 +33,17 @@ public:
     // ShellWindow
     void HideToTray() override;
     void RestoreFromTray() override;
-    bool IsWindowVisible() const override { return isVisible(); }
+    // On screen: shown and not minimised.
+    bool IsWindowVisible() const override { return isVisible() && !isMinimized(); }
     void ShowTrayMenu() override;
     void RemoveTrayIcon() override;
     void BringToFront() override;
-    void UpdateStatusBar() override;
-    void UpdateWindowTitle() override;
-    void SetShuffleCheck(bool on) override;
     void CloseWindow() override { close(); }
+
+    // What it shows; called as the core's events arrive (window_refresh.h).
+    void UpdateStatusBar();
+    void UpdateWindowTitle();
+    void SetShuffleCheck(bool on);
 
     // Translates the menu bar into the interface language.
     void TranslateMenus();
@@ -53,19 +60,35 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // While a video is shown: a double click is full screen, a right click its pop-up menu;
+    // moving the pointer in full screen shows it again.
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
     void BuildMenus();
     void AddItems(QMenu* menu, const std::vector<MenuItem>& items);
     void EnsureTrayIcon();
+    // Whether the desktop shows tray icons at all.
+    bool TrayHostExists() const;
+    // Says, the first time only, why the window stays instead of going to the tray.
+    void TellNoTrayOnce();
     void Post(int command);
+    void ShowVideoMenu(const QPoint& where);
+    // Whether the key is one that a menu item shows as its shortcut.
+    bool IsMenuShortcut(const QKeyEvent* key_event) const;
 
     Application* application_ = nullptr;
     QLabel* status_parts_[3] = {};
-    QWidget* video_surface_ = nullptr;
+    VideoSurfaceWidget* video_surface_ = nullptr;
     QSystemTrayIcon* tray_icon_ = nullptr;
     QMenu* tray_menu_ = nullptr;
     std::map<int, QAction*> actions_;
+    std::unique_ptr<WindowRefresh> refresh_;
+    bool told_no_tray_ = false;
+    const QKeyEvent* last_key_press_ = nullptr;
+    quint64 last_key_timestamp_ = 0;
 };
 
 // Our key id for a key press (see accelerators.h), or 0.

@@ -13,6 +13,7 @@ namespace lumen::effects {
 namespace {
 
 using ParametersTest = testing::EffectsStateTest;
+using testing::RunCommand;
 
 store::Settings& S() {
     return store::AppSettings();
@@ -65,7 +66,7 @@ TEST_F(ParametersTest, EmptyCycleSaysSoAndTheOtherCommandsDoNothing) {
     SelectEffectParameter(+1);
     EXPECT_EQ(Said(), "No parameters available");
     for (int command : {232, 233, 234, 235, 236}) {
-        EXPECT_TRUE(HandleEffectCommand(command));
+        EXPECT_TRUE(RunCommand(command));
         EXPECT_EQ(Said(), "") << command;
     }
     EXPECT_EQ(GetEffectParameter(0), 1.0f);
@@ -156,7 +157,7 @@ TEST_F(ParametersTest, AdjustingFollowsEachParametersRules) {
         SetEffectParameter(c.id, c.start);
         SetCurrentEffectParameter(c.id);
         Said();
-        EXPECT_TRUE(HandleEffectCommand(c.command));
+        EXPECT_TRUE(RunCommand(c.command));
         EXPECT_FLOAT_EQ(GetEffectParameter(c.id), c.expected);
         EXPECT_EQ(Said(), c.spoken);
     }
@@ -207,14 +208,14 @@ TEST_F(ParametersTest, AnnouncementsFollowTheEffectSettingButToggleLinesAlwaysSp
     AdjustEffectParameter(-1);
     EXPECT_FLOAT_EQ(GetEffectParameter(0), 0.98f);
     EXPECT_EQ(Said(), "");
-    for (int command = 240; command <= 243; ++command) HandleEffectCommand(command);
+    for (int command = 240; command <= 243; ++command) RunCommand(command);
     EXPECT_EQ(Said(), "Volume disabled | Pitch enabled | Tempo enabled | Rate enabled");
     EXPECT_FALSE(S().cycle_volume);
     EXPECT_TRUE(S().cycle_pitch && S().cycle_tempo && S().cycle_rate);
-    HandleEffectCommand(242);
+    RunCommand(242);
     EXPECT_EQ(Said(), "Tempo disabled");
-    EXPECT_FALSE(HandleEffectCommand(237));
-    EXPECT_FALSE(HandleEffectCommand(250));
+    EXPECT_FALSE(RunCommand(237));
+    EXPECT_FALSE(RunCommand(250));
 }
 
 TEST_F(ParametersTest, StoreClampsAndKeepsStreamValuesInThePlaybackState) {
@@ -253,6 +254,42 @@ TEST_F(ParametersTest, StoreClampsAndKeepsStreamValuesInThePlaybackState) {
     EXPECT_EQ(EffectValue(26), 40.0f);
     EXPECT_EQ(EffectValue(3), 1.5f);
     EXPECT_EQ(Volume().volume.load(), 0.7f);
+}
+
+TEST_F(ParametersTest, SoundOptionsAreTakenFromTheSettings) {
+    store::Settings s;
+    s.st_anti_alias_filter = false;
+    s.st_aa_filter_length = 16;
+    s.st_quick_algorithm = true;
+    s.st_sequence_ms = 0;
+    s.st_seek_window_ms = 0;
+    s.st_overlap_ms = 20;
+    s.st_prevent_click = true;
+    s.speedy_nonlinear = false;
+    s.signalsmith_preset = 1;
+    s.signalsmith_tonality_limit = 8000;
+    s.eq_bass_freq = 80;
+    s.eq_mid_freq = 900;
+    s.eq_treble_freq = 9000;
+    const tempo::EngineOptions engines = TempoEngineOptionsOf(s);
+    EXPECT_FALSE(engines.soundtouch.anti_alias_filter);
+    EXPECT_EQ(engines.soundtouch.aa_filter_length, 16);
+    EXPECT_TRUE(engines.soundtouch.quick_algorithm);
+    EXPECT_EQ(engines.soundtouch.sequence_ms, 0);
+    EXPECT_EQ(engines.soundtouch.seek_window_ms, 0);
+    EXPECT_EQ(engines.soundtouch.overlap_ms, 20);
+    EXPECT_TRUE(engines.soundtouch.prevent_click);
+    EXPECT_FALSE(engines.speedy.nonlinear);
+    EXPECT_EQ(engines.signalsmith.preset, 1);
+    EXPECT_EQ(engines.signalsmith.tonality_limit, 8000);
+    const ChainOptions chain = ChainOptionsOf(s);
+    EXPECT_EQ(chain.eq_bass_freq, 80);
+    EXPECT_EQ(chain.eq_mid_freq, 900);
+    EXPECT_EQ(chain.eq_treble_freq, 9000);
+
+    S().legacy_volume = true;
+    PassSoundOptions();
+    EXPECT_TRUE(Volume().legacy.load());
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 
 #include <set>
 
+#include "base/event_hub.h"
+#include "base/player_events.h"
 #include "base/text_table.h"
+#include "playlist/playlist_manager.h"
 #include "speech/speech_output.h"
 #include "speech/speech_queue.h"
 #include "support/speech_recorder.h"
@@ -42,8 +45,11 @@ protected:
             events.push_back("seek " + std::to_string(static_cast<int>(s)));
         };
         hooks.save_settings = [this] { events.push_back("save"); };
-        hooks.set_shuffle_check = [this](bool on) { events.push_back(on ? "check" : "uncheck"); };
         SetPlaylistHooks(std::move(hooks));
+        shuffle_check = lumen::events::Subscribe<lumen::events::ShuffleChanged>(
+            [this](const lumen::events::ShuffleChanged& changed) {
+                events.push_back(changed.on ? "check" : "uncheck");
+            });
         speech::InitSpeechQueue([] {}, &speech_output);
     }
     void TearDown() override {
@@ -66,6 +72,7 @@ protected:
     double position = 0;
     std::vector<std::string> opened;
     std::vector<std::string> events;
+    lumen::events::Subscription shuffle_check;
     RecordingSpeech speech_output;
 };
 
@@ -102,6 +109,20 @@ TEST_F(PlaylistTest, SuccessAddsRecentPausesWhenAskedAndAnnounces) {
     events.clear();
     PlayItem(1);
     EXPECT_EQ(events, (std::vector<std::string>{"remember a", "recent b", "announce b"}));
+}
+
+TEST_F(PlaylistTest, NoAnnouncementWhereTheManagerShowsTheEntry) {
+    Load({"a", "b"});
+    announce = true;
+    bool shown_in_manager = true;
+    SetPlaylistDialogShowsCurrentEntry([&] { return shown_in_manager; });
+    PlayItem(0);
+    EXPECT_EQ(events, (std::vector<std::string>{"recent a"}));
+    events.clear();
+    shown_in_manager = false;
+    PlayItem(1);
+    EXPECT_EQ(events, (std::vector<std::string>{"remember a", "recent b", "announce b"}));
+    SetPlaylistDialogShowsCurrentEntry({});
 }
 
 TEST_F(PlaylistTest, NextByRepeatMode) {

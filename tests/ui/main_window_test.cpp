@@ -4,13 +4,19 @@
 
 #include "ui/qt_test_app.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QMenu>
 #include <QMenuBar>
+#include <QStatusBar>
 #include <QTest>
 
 #include "base/command_ids.h"
+#include "base/event_hub.h"
+#include "base/player_events.h"
 #include "base/text_table.h"
 #include "playback/audio_output.h"
+#include "playback/media_state.h"
 #include "playlist/playlist.h"
 #include "shell/application.h"
 #include "speech/speech_output.h"
@@ -22,6 +28,8 @@
 #include "support/temp_folder.h"
 #include "support/wav_writer.h"
 #include "ui/qt_timer_port.h"
+#include "video/video_engine.h"
+#include "video/video_surface.h"
 
 namespace lumen {
 namespace {
@@ -29,6 +37,12 @@ using lumen::testing::FakeUi;
 using lumen::testing::TempFolder;
 
 using NullSpeech = lumen::testing::SpeechRecorder;
+
+// The name a screen reader is given for the object.
+QString AccessibleName(QObject* object) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(object);
+    return accessible != nullptr ? accessible->text(QAccessible::Name) : QString("<none>");
+}
 
 class MainWindowTest : public ::testing::Test {
 protected:
@@ -77,16 +91,30 @@ TEST_F(MainWindowTest, WindowMenusAndStatusBarWithNothingOpen) {
     Rig rig(folder_);
     EXPECT_EQ(rig.window.windowTitle(), "Lumenplayer");
     EXPECT_EQ(rig.window.size(), QSize(500, 150));
-    EXPECT_EQ(rig.window.accessibleName(), "Lumenplayer");
+    // The screen reader reads the title as the window's name; the focus area has no name of
+    // its own to say after it.
+    EXPECT_TRUE(rig.window.accessibleName().isEmpty());
+    EXPECT_EQ(AccessibleName(&rig.window), "Lumenplayer");
+    EXPECT_EQ(AccessibleName(rig.window.centralWidget()), "");
     QStringList menus;
     for (QAction* action : rig.window.menuBar()->actions()) menus << action->text();
     EXPECT_EQ(menus, (QStringList{"&File", "&Playback", "&Video", "&Help"}));
     EXPECT_EQ(rig.window.StatusPartText(0), "--:-- / --:--");
     EXPECT_EQ(rig.window.StatusPartText(1), "Vol: 100%");
     EXPECT_EQ(rig.window.StatusPartText(2), "Stopped");
+    // The key is the item's shortcut, not part of its name.
     QAction* total = rig.window.ActionForCommand(cmd::kSpeakTotal);
     ASSERT_NE(total, nullptr);
-    EXPECT_EQ(total->text(), "Speak &Total\tCtrl+Shift+T");
+    EXPECT_EQ(total->text(), "Speak &Total");
+    EXPECT_EQ(total->shortcut(), QKeySequence("Ctrl+Shift+T"));
+    EXPECT_EQ(AccessibleName(total), "Speak Total");
+    QStringList menu_names;
+    for (QAction* action : rig.window.menuBar()->actions())
+        menu_names << AccessibleName(action->menu());
+    EXPECT_EQ(menu_names, (QStringList{"File", "Playback", "Video", "Help"}));
+    auto* recent = rig.window.findChild<QMenu*>("recentFilesMenu");
+    ASSERT_NE(recent, nullptr);
+    EXPECT_EQ(AccessibleName(recent), "Recent Files");
     QWidget* video = rig.window.findChild<QWidget*>("videoSurface");
     ASSERT_NE(video, nullptr);
     EXPECT_FALSE(video->isVisible());
@@ -96,16 +124,17 @@ TEST_F(MainWindowTest, FrenchMenuBar) {
     text::SetLanguage("fr");
     Rig rig(folder_);
     EXPECT_EQ(rig.window.menuBar()->actions().at(0)->text(), "&Fichier");
-    EXPECT_EQ(rig.window.ActionForCommand(cmd::kPlayPause)->text(), "Lecture/Pause\tEspace");
+    EXPECT_EQ(rig.window.ActionForCommand(cmd::kPlayPause)->text(), "Lecture/Pause");
+    EXPECT_EQ(rig.window.ActionForCommand(cmd::kPlayPause)->shortcut(), QKeySequence("Space"));
+    EXPECT_EQ(AccessibleName(rig.window.menuBar()->actions().at(1)->menu()), "Lecture");
     EXPECT_EQ(rig.window.StatusPartText(2).toStdString(), text::LookUpText("Stopped"));
 }
 
 TEST_F(MainWindowTest, KeysReachTheirCommandsOnlyInTheMainWindow) {
     Rig rig(folder_);
     std::vector<int> reached;
-    for (int command : {cmd::kSpeakTotal, cmd::kPlay, cmd::kShowTitle, cmd::kVolumeUp})
-        rig.application->switchboard().OnCommand(
-            command, [&reached, command](intptr_t) { reached.push_back(command); });
+    rig.application->switchboard().commands().SetObserver(
+        [&reached](int command) { reached.push_back(command); });
     rig.window.show();
     rig.window.activateWindow();
     QWidget* target = rig.window.centralWidget();
@@ -140,13 +169,68 @@ TEST_F(MainWindowTest, ExitFromTheMenuRunsTheExitSequenceOnce) {
     EXPECT_EQ(rig.quits, std::vector<int>{0});
 }
 
-TEST_F(MainWindowTest, HideToTrayAndBack) {
+// The offscreen platform has no tray, like a desktop without a tray host: hiding would
+// strand the window, so it is minimised and the user is told why, once.
+TEST_F(MainWindowTest, WithoutATrayHidingMinimisesAndSaysWhyOnce) {
     Rig rig(folder_);
     rig.window.show();
+    rig.speech.said.clear();
     rig.application->switchboard().Command(cmd::kHideToTray);
-    EXPECT_FALSE(rig.window.isVisible());
-    rig.application->switchboard().Command(cmd::kToggleTray);
+    QTest::qWait(50);
     EXPECT_TRUE(rig.window.isVisible());
+    EXPECT_TRUE(rig.window.isMinimized());
+    EXPECT_FALSE(rig.window.IsWindowVisible());
+    const std::vector<std::string> told = {
+        "No notification area on this desktop: the window stays in the window list."};
+    EXPECT_EQ(rig.speech.said, told);
+    rig.application->switchboard().Command(cmd::kToggleTray);
+    EXPECT_TRUE(rig.window.IsWindowVisible());
+    EXPECT_FALSE(rig.window.isMinimized());
+    rig.application->switchboard().Command(cmd::kHideToTray);
+    QTest::qWait(50);
+    EXPECT_TRUE(rig.window.isMinimized());
+    EXPECT_EQ(rig.speech.said, told) << "said once";
+}
+
+TEST_F(MainWindowTest, F10OpensTheMenuBarAndKeysSilenceOurSpeech) {
+    Rig rig(folder_);
+    rig.window.show();
+    rig.window.activateWindow();
+    QWidget* target = rig.window.centralWidget();
+    target->setFocus();
+    const int stops = rig.speech.stops;
+    QTest::keyClick(target, Qt::Key_Control);
+    EXPECT_EQ(rig.speech.stops, stops + 1) << "Ctrl alone is the screen reader's stop key";
+    QTest::keyClick(target, Qt::Key_F10);
+    EXPECT_EQ(rig.window.menuBar()->activeAction(), rig.window.menuBar()->actions().front());
+    QMenu* file = rig.window.menuBar()->actions().front()->menu();
+    EXPECT_TRUE(file->isVisible());
+    file->close();
+}
+
+TEST_F(MainWindowTest, TheWindowFollowsWhatTheCorePublishes) {
+    {
+        Rig rig(folder_);
+        QAction* shuffle = rig.window.ActionForCommand(cmd::kShuffle);
+        events::Publish(events::ShuffleChanged{true});
+        EXPECT_TRUE(shuffle->isChecked());
+        events::Publish(events::ShuffleChanged{false});
+        EXPECT_FALSE(shuffle->isChecked());
+
+        store::AppSettings().volume = 0.5f;
+        EXPECT_EQ(rig.window.StatusPartText(1), "Vol: 100%");
+        events::Publish(events::VolumeChanged{});
+        EXPECT_EQ(rig.window.StatusPartText(1), "Vol: 50%");
+
+        playlist::ReplacePlaylist({(folder_ / "song.mp3").string()});
+        playlist::Playlist().current = 0;
+        EXPECT_EQ(rig.window.windowTitle(), "Lumenplayer");
+        events::Publish(events::StreamTitleChanged{});
+        EXPECT_EQ(rig.window.windowTitle(), "Lumenplayer - song.mp3");
+    }
+    // The window is gone: nothing listens any more.
+    events::Publish(events::PlayStateChanged{});
+    events::Publish(events::ShuffleChanged{true});
 }
 
 // Keys sent to the window reach real playback through device 0's silent real-time output.
@@ -191,6 +275,50 @@ TEST_F(MainWindowTest, KeysDrivePlaybackAndSpeak) {
         << rig.window.StatusPartText(0).toStdString();
     EXPECT_EQ(rig.window.StatusPartText(2), "Playing | 128 kbps") << "8 kHz 16-bit mono";
     EXPECT_EQ(rig.window.windowTitle(), "Lumenplayer - second.wav");
+}
+
+// A video in the real window. The offscreen platform has no native window, so the player plays
+// it as audio only (and silently here); the window's side is all there.
+TEST_F(MainWindowTest, AVideoFillsTheWindowAndGoesFullScreen) {
+    video::SetVideoOutputsForTesting("null", "null");
+    playlist::ReplacePlaylist({LUMEN_VIDEO_FIXTURE_DIR "/clip.mkv"});
+    Rig rig(folder_);
+    rig.window.show();
+    rig.window.activateWindow();
+    auto* surface = rig.window.findChild<QWidget*>("videoSurface");
+    ASSERT_NE(surface, nullptr);
+    ASSERT_TRUE(playback::Media().video_shown);
+    EXPECT_TRUE(surface->isVisible());
+    EXPECT_EQ(rig.window.size(), QSize(854, 530));
+    for (int i = 0; i < 500 && rig.window.StatusPartText(2) != "Playing | Video"; ++i)
+        QTest::qWait(10);
+    EXPECT_EQ(rig.window.StatusPartText(2), "Playing | Video");
+    for (int i = 0; i < 500 && rig.window.windowTitle() != "Lumenplayer - Test Pattern"; ++i)
+        QTest::qWait(10);
+    EXPECT_EQ(rig.window.windowTitle(), "Lumenplayer - Test Pattern");
+
+    QWidget* target = rig.window.centralWidget();
+    target->setFocus();
+    QTest::keyClick(target, Qt::Key_F11);
+    EXPECT_TRUE(video::IsFullScreen());
+    EXPECT_FALSE(rig.window.menuBar()->isVisible());
+    EXPECT_FALSE(rig.window.statusBar()->isVisible());
+    QTest::keyClick(target, Qt::Key_Escape);
+    EXPECT_FALSE(video::IsFullScreen());
+    EXPECT_TRUE(rig.window.menuBar()->isVisible());
+    EXPECT_TRUE(rig.window.statusBar()->isVisible());
+    // A double click is the same as F11.
+    QTest::mouseDClick(surface, Qt::LeftButton);
+    QTest::qWait(20);
+    EXPECT_TRUE(video::IsFullScreen());
+    QTest::keyClick(target, Qt::Key_F11);
+    EXPECT_FALSE(video::IsFullScreen());
+
+    QTest::keyClick(target, Qt::Key_V);  // stop
+    EXPECT_FALSE(surface->isVisible());
+    EXPECT_EQ(rig.window.size(), QSize(500, 150));
+    EXPECT_EQ(rig.window.StatusPartText(2), "Stopped");
+    video::SetVideoOutputsForTesting("", "");
 }
 
 TEST(KeyIdTest, DigitRowByScanCodeWhateverTheLayoutPrints) {
