@@ -11,7 +11,7 @@
 #include "base/player_events.h"
 #include "base/text_table.h"
 #include "base/ui_port.h"
-include "effects/effect_chain.h"
+#include "effects/effect_chain.h"
 #include "effects/effect_index.h"
 #include "net/video_site.h"
 #include "playback/effect_parameters.h"
