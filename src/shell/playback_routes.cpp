@@ -104,7 +104,7 @@ void DeviceMenu(UiPort& ui) {
         speech::speak(text::LookUpText("No audio devices found"), true);
         return;
     }
-    int chosen = ui.ShowPopupMenu(items);
+    int chosen = ui.ShowPopupMenu(text::LookUpText("Output device"), items);
     if (chosen >= cmd::kDeviceFirst && chosen <= cmd::kDeviceLast)
         playback::SwitchDevice(chosen - cmd::kDeviceFirst);
 }
