@@ -1,7 +1,7 @@
 #!/bin/sh
-# Installs every Debian package that building, testing, packaging (file, dpkg-dev for CPack)
-# and running Lumenplayer need (mpv, the
-# player itself, only for the video benchmark's side-by-side figures).
+# Installs every Debian package that building, testing, packaging (file and dpkg-dev, for
+# CPack) and running Lumenplayer need (mpv, the player itself, only for the video benchmark's
+# side-by-side figures).
 # Safe to run again: apt-get skips what is already installed.
 set -eu
 
