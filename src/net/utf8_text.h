@@ -17,7 +17,7 @@ std::string AsciiLower(std::string_view text);
 bool StartsWithNoCase(std::string_view text, std::string_view prefix);
 
 // The UTF-8 form of one code point; surrogates and values above U+10FFFF give U+FFFD.
-std::string EncodeUtf8(std::uint32_t codePoint);
+std::string EncodeUtf8(std::uint32_t code_point);
 
 // Position `count` characters before / after `pos` (clamped to the text).
 std::size_t Utf8Back(std::string_view text, std::size_t pos, std::size_t count);
