@@ -164,7 +164,7 @@ std::string Decrypt(std::string_view name, std::string_view encoded) {
 // --- Secret Service ---
 
 const SecretSchema* Schema() {
-    static const SecretSchema schema = {
+    static const SecretSchema kSchema = {
         "org.lumenplayer.Secret",
         SECRET_SCHEMA_NONE,
         {{"name", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
@@ -176,7 +176,7 @@ const SecretSchema* Schema() {
         nullptr,
         nullptr,
         nullptr};
-    return &schema;
+    return &kSchema;
 }
 
 // Only a session bus on which a Secret Service is already running is asked: starting one by
