@@ -23,23 +23,19 @@ bool MarkSubscriptionUpdated(int id) {
 }
 
 std::vector<PodcastSubscription> ListSubscriptions() {
-    std::vector<PodcastSubscription> subscriptions;
-    db::Statement statement(db::Connection(),
-                            "SELECT id, name, feed_url, image_url, last_updated, sort_order FROM "
-                            "podcast_subscriptions ORDER BY sort_order ASC, name COLLATE NOCASE "
-                            "ASC;");
-    if (!statement.ok()) return subscriptions;
-    while (statement.Step() == SQLITE_ROW) {
-        PodcastSubscription subscription;
-        subscription.id = statement.ColumnInt(0);
-        subscription.name = statement.ColumnText(1);
-        subscription.feed_url = statement.ColumnText(2);
-        subscription.image_url = statement.ColumnText(3);
-        subscription.last_updated = statement.ColumnInt64(4);
-        subscription.sort_order = statement.ColumnInt(5);
-        subscriptions.push_back(std::move(subscription));
-    }
-    return subscriptions;
+    return db::ListRows(
+        "SELECT id, name, feed_url, image_url, last_updated, sort_order FROM "
+        "podcast_subscriptions ORDER BY sort_order ASC, name COLLATE NOCASE ASC;",
+        [](const db::Statement& row) {
+            PodcastSubscription subscription;
+            subscription.id = row.ColumnInt(0);
+            subscription.name = row.ColumnText(1);
+            subscription.feed_url = row.ColumnText(2);
+            subscription.image_url = row.ColumnText(3);
+            subscription.last_updated = row.ColumnInt64(4);
+            subscription.sort_order = row.ColumnInt(5);
+            return subscription;
+        });
 }
 
 bool StoreSubscriptionOrder(const std::vector<PodcastSubscription>& list) {

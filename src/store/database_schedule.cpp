@@ -89,28 +89,19 @@ bool SetEventTime(int id, std::int64_t time) {
 }
 
 std::vector<ScheduledEvent> ListScheduledEvents() {
-    std::vector<ScheduledEvent> events;
     const std::string sql = std::string(kSelectColumns) + "ORDER BY scheduled_time ASC;";
-    db::Statement statement(db::Connection(), sql.c_str());
-    if (!statement.ok()) return events;
-    while (statement.Step() == SQLITE_ROW) {
-        ScheduledEvent event = ReadEvent(statement);
+    return db::ListRows(sql.c_str(), [](const db::Statement& row) {
+        ScheduledEvent event = ReadEvent(row);
         event.display_text = ScheduledEventDisplayText(event);
-        events.push_back(std::move(event));
-    }
-    return events;
+        return event;
+    });
 }
 
 std::vector<ScheduledEvent> ListDueEvents() {
-    std::vector<ScheduledEvent> events;
     const std::string sql = std::string(kSelectColumns) +
                             "WHERE enabled = 1 AND scheduled_time <= ? AND last_run < "
                             "scheduled_time ORDER BY scheduled_time ASC;";
-    db::Statement statement(db::Connection(), sql.c_str());
-    if (!statement.ok()) return events;
-    statement.BindAll(DatabaseNow());
-    while (statement.Step() == SQLITE_ROW) events.push_back(ReadEvent(statement));
-    return events;
+    return db::ListRows(sql.c_str(), ReadEvent, DatabaseNow());
 }
 
 std::string ScheduledEventDisplayText(const ScheduledEvent& event) {
