@@ -17,6 +17,7 @@
 #include "audio/ffmpeg_decoder.h"
 #include "audio/ffmpeg_handles.h"
 #include "audio/icy_headers.h"
+#include "base/ascii_text.h"
 
 extern "C" {
 #include <libavutil/opt.h>
@@ -71,7 +72,7 @@ std::string HostOf(const std::string& url) {
 }
 
 bool IsHttps(const std::string& url) {
-    return url.size() >= 8 && strncasecmp(url.c_str(), "https://", 8) == 0;
+    return StartsWithIgnoreCase(url, "https://");
 }
 
 int64_t SteadyNowMs() {
@@ -457,7 +458,7 @@ int UrlOpenError(int av_error, bool timed_out, const std::string& url) {
 }
 
 Handle CreateUrlStream(const std::string& url, uint32_t flags) {
-    const bool http = url.size() >= 7 && strncasecmp(url.c_str(), "http://", 7) == 0;
+    const bool http = StartsWithIgnoreCase(url, "http://");
     if (!http && !IsHttps(url)) {
         SetLastError(kErrorFileOpen);
         return 0;

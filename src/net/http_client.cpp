@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "base/ascii_text.h"
 #include "base/log.h"
 #include "net/utf8_text.h"
 #include "net/web_config.h"
@@ -189,7 +190,7 @@ MemoryOutcome PerformToMemory(Request& request, MemorySink& sink, std::size_t ca
 }
 
 bool IsHttpUrl(std::string_view url) {
-    return StartsWithNoCase(url, "http://") || StartsWithNoCase(url, "https://");
+    return StartsWithIgnoreCase(url, "http://") || StartsWithIgnoreCase(url, "https://");
 }
 
 // A host taken from a URL as a plain name: a port, user information or anything that is not

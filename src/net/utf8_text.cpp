@@ -64,19 +64,6 @@ std::string DecodeBodyText(std::string_view bytes) {
     return out;
 }
 
-std::string AsciiLower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    return AsciiLower(text.substr(0, prefix.size())) == AsciiLower(prefix);
-}
-
 std::string EncodeUtf8(std::uint32_t cp) {
     if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return kReplacement;
     std::string out;

@@ -1,5 +1,5 @@
-// Small UTF-8 helpers shared by the web scanners. No locale is involved anywhere: letter case
-// is ASCII only, so byte positions in a lower-cased copy match the original.
+// Small UTF-8 helpers shared by the web scanners. No locale is involved anywhere (letter case
+// is ASCII only: base/ascii_text.h).
 #pragma once
 
 #include <cstddef>
@@ -11,10 +11,6 @@ namespace lumen::net {
 
 // A network body as text: cut at its first zero byte, invalid UTF-8 replaced by U+FFFD.
 std::string DecodeBodyText(std::string_view bytes);
-
-// ASCII lower case; other bytes unchanged.
-std::string AsciiLower(std::string_view text);
-bool StartsWithNoCase(std::string_view text, std::string_view prefix);
 
 // The UTF-8 form of one code point; surrogates and values above U+10FFFF give U+FFFD.
 std::string EncodeUtf8(std::uint32_t code_point);

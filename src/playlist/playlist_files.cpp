@@ -6,7 +6,7 @@
 #include <sstream>
 #include <system_error>
 
-#include "base/ascii_text.h"
+#include "base/entry_name.h"
 #include "playlist/folder_scan.h"
 #include "store/ini_document.h"
 
@@ -18,22 +18,9 @@ namespace {
 constexpr size_t kMaxLineBytes = 4095;
 constexpr int kMaxPlsEntries = 1000;
 
-std::string Extension(const std::string& path) {
-    size_t dot = path.rfind('.');
-    size_t slash = path.find_last_of("/\\");
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-    return AsciiLower(path.substr(dot));
-}
-
 std::string BaseFolder(const std::string& path) {
     size_t slash = path.find_last_of("/\\");
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-bool IsUrl(const std::string& text) {
-    std::string head = AsciiLower(text.substr(0, 8));
-    return head.rfind("http://", 0) == 0 || head.rfind("https://", 0) == 0 ||
-           head.rfind("ftp://", 0) == 0;
 }
 
 bool IsValidUtf8(const std::string& bytes) {
@@ -100,7 +87,7 @@ std::string Windows1252ToUtf8(const std::string& bytes) {
 // everything else is relative to the playlist's folder. Backslashes of relative entries are
 // folder separators there, so they become slashes here.
 std::string MakeAbsolute(const std::string& entry, const std::string& base) {
-    if (IsUrl(entry)) return entry;
+    if (IsWebAddress(entry)) return entry;
     if (!entry.empty() && entry[0] == '/') return entry;
     if (entry.size() >= 3 && entry[1] == ':') return entry;
     std::string relative = entry;
@@ -111,7 +98,7 @@ std::string MakeAbsolute(const std::string& entry, const std::string& base) {
 
 void AppendExpanded(const std::string& entry, std::vector<std::string>& out) {
     std::error_code ec;
-    if (!IsUrl(entry) && fs::is_directory(entry, ec)) {
+    if (!IsWebAddress(entry) && fs::is_directory(entry, ec)) {
         ScanFolder(entry, 0, out);
         return;
     }
@@ -173,12 +160,12 @@ std::string DecodePlaylistText(const std::string& bytes) {
 }
 
 bool IsPlaylistFile(const std::string& path) {
-    const std::string extension = Extension(path);
+    const std::string extension = EntryExtension(path);
     return extension == ".m3u" || extension == ".m3u8" || extension == ".pls";
 }
 
 std::vector<std::string> ReadPlaylistFile(const std::string& path) {
-    return Extension(path) == ".pls" ? ReadPls(path) : ReadM3u(path);
+    return EntryExtension(path) == ".pls" ? ReadPls(path) : ReadM3u(path);
 }
 
 bool WritePlaylistFile(const std::string& path, const std::vector<std::string>& entries) {

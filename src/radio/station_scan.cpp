@@ -1,5 +1,6 @@
 #include "radio/station_scan.h"
 
+#include "base/ascii_text.h"
 #include "net/utf8_text.h"
 
 namespace lumen::radio {
@@ -24,12 +25,6 @@ std::string QuotedKey(std::string_view key) {
 std::size_t SkipSpacesTabs(std::string_view text, std::size_t at) {
     while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
     return at;
-}
-
-std::string_view StripSpacesTabs(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    return text;
 }
 
 // A playlist line: leading spaces and tabs, trailing spaces, tabs and carriage returns off.
@@ -60,7 +55,7 @@ bool PlsValue(std::string_view body, std::string_view lower, std::string_view ke
     const std::size_t start = at + key.size();
     std::size_t end = body.find_first_of("\r\n", start);
     if (end == kNpos) end = body.size();
-    value = std::string(StripSpacesTabs(body.substr(start, end - start)));
+    value = std::string(TrimAscii(body.substr(start, end - start), " \t"));
     return true;
 }
 
@@ -70,10 +65,6 @@ void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
         text.replace(at, from.size(), to);
         at = text.find(from, at + to.size());
     }
-}
-
-bool StartsWith(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
 }
 
 }  // namespace
@@ -317,7 +308,7 @@ std::vector<StreamOption> ScanIHeartStreamOptions(std::string_view text) {
 }
 
 bool IsPlaylistUrl(std::string_view url) {
-    std::string lower = net::AsciiLower(url);
+    std::string lower = AsciiLower(url);
     if (const std::size_t query = lower.find('?'); query != std::string::npos) lower.resize(query);
     auto ends_with = [&](std::string_view suffix) {
         return lower.size() >= suffix.size() &&
@@ -328,7 +319,7 @@ bool IsPlaylistUrl(std::string_view url) {
 }
 
 std::string FirstStreamInPlaylist(std::string_view body) {
-    const std::string lower = net::AsciiLower(body);
+    const std::string lower = AsciiLower(body);
     if (lower.find("[playlist]") != kNpos && lower.find("file1=") != kNpos) {
         std::string value;
         if (PlsValue(body, lower, "file1=", value) && !value.empty()) return value;
@@ -337,14 +328,14 @@ std::string FirstStreamInPlaylist(std::string_view body) {
     ForEachLine(body, [&](std::string_view raw) {
         const std::string_view line = StripLine(raw);
         if (line.empty() || line.front() == '#' || line.size() <= 3) return true;
-        if (StartsWith(line, "http")) {
+        if (line.starts_with("http")) {
             found = std::string(line);
             return false;
         }
         return true;
     });
     if (!found.empty()) return found;
-    if (StartsWith(body, "http")) {
+    if (body.starts_with("http")) {
         return std::string(body.substr(0, body.find_first_of("\r\n \t")));
     }
     return {};
@@ -352,7 +343,7 @@ std::string FirstStreamInPlaylist(std::string_view body) {
 
 std::vector<StreamOption> ParsePlaylistOptions(std::string_view body) {
     std::vector<StreamOption> options;
-    const std::string lower = net::AsciiLower(body);
+    const std::string lower = AsciiLower(body);
     if (lower.find("[playlist]") != kNpos) {
         for (int n = 1; n <= 20; ++n) {
             StreamOption option;
@@ -370,7 +361,7 @@ std::vector<StreamOption> ParsePlaylistOptions(std::string_view body) {
     bool has_pending = false;
     ForEachLine(body, [&](std::string_view raw) {
         const std::string_view line = StripLine(raw);
-        if (line.size() > 7 && StartsWith(line, "#EXTINF:")) {
+        if (line.size() > 7 && line.starts_with("#EXTINF:")) {
             const std::size_t comma = line.find(',');
             if (comma != kNpos) {
                 pending = std::string(line.substr(comma + 1));
@@ -380,7 +371,7 @@ std::vector<StreamOption> ParsePlaylistOptions(std::string_view body) {
         }
         if (!line.empty() && line.front() == '#') return true;
         if (line.size() < 4) return true;
-        if (StartsWith(line, "http")) {
+        if (line.starts_with("http")) {
             StreamOption option;
             option.url = std::string(line);
             option.label = has_pending && !pending.empty()

@@ -70,9 +70,6 @@ private:
 // the previous file intact.
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view content);
 
-// ASCII case-insensitive equality, as the profile functions compare names.
-bool EqualsIgnoreCase(std::string_view a, std::string_view b);
-
 // The first `max_chars` characters of UTF-8 `text` (never splitting a character).
 std::string CutToChars(std::string_view text, size_t max_chars);
 

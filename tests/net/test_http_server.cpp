@@ -13,13 +13,10 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "base/ascii_text.h"
+
 namespace lumen::testing {
 namespace {
-
-std::string Lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 const char* Reason(int status) {
     switch (status) {
@@ -88,7 +85,7 @@ private:
 std::vector<std::string> HttpRequestRecord::HeaderValues(const std::string& name) const {
     std::vector<std::string> values;
     for (const auto& [key, value] : headers) {
-        if (Lower(key) == Lower(name)) values.push_back(value);
+        if (EqualsIgnoreCase(key, name)) values.push_back(value);
     }
     return values;
 }
