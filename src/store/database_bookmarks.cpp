@@ -18,14 +18,10 @@ bool DeleteBookmark(int id) {
 std::vector<Bookmark> ListBookmarks() {
     return db::ListRows("SELECT id, path, position, created FROM bookmarks ORDER BY created DESC;",
                         [](const db::Statement& row) {
-                            Bookmark bookmark;
-                            bookmark.id = row.ColumnInt(0);
-                            bookmark.path = row.ColumnText(1);
-                            bookmark.position = row.ColumnDouble(2);
-                            bookmark.created = row.ColumnInt64(3);
-                            bookmark.display_text =
-                                BookmarkDisplayText(bookmark.path, bookmark.position);
-                            return bookmark;
+                            Bookmark b;
+                            row.ReadColumns(b.id, b.path, b.position, b.created);
+                            b.display_text = BookmarkDisplayText(b.path, b.position);
+                            return b;
                         });
 }
 

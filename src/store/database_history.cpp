@@ -23,9 +23,7 @@ std::vector<SongHistoryEntry> ListSongs() {
     return db::ListRows("SELECT id, title, timestamp FROM song_history ORDER BY id DESC LIMIT 100;",
                         [](const db::Statement& row) {
                             SongHistoryEntry song;
-                            song.id = row.ColumnInt(0);
-                            song.title = row.ColumnText(1);
-                            song.timestamp = row.ColumnInt64(2);
+                            row.ReadColumns(song.id, song.title, song.timestamp);
                             return song;
                         });
 }

@@ -27,14 +27,9 @@ std::vector<PodcastSubscription> ListSubscriptions() {
         "SELECT id, name, feed_url, image_url, last_updated, sort_order FROM "
         "podcast_subscriptions ORDER BY sort_order ASC, name COLLATE NOCASE ASC;",
         [](const db::Statement& row) {
-            PodcastSubscription subscription;
-            subscription.id = row.ColumnInt(0);
-            subscription.name = row.ColumnText(1);
-            subscription.feed_url = row.ColumnText(2);
-            subscription.image_url = row.ColumnText(3);
-            subscription.last_updated = row.ColumnInt64(4);
-            subscription.sort_order = row.ColumnInt(5);
-            return subscription;
+            PodcastSubscription s;
+            row.ReadColumns(s.id, s.name, s.feed_url, s.image_url, s.last_updated, s.sort_order);
+            return s;
         });
 }
 

@@ -28,13 +28,9 @@ std::vector<RadioFavorite> ListFavorites() {
         "SELECT id, name, url, created, sort_order FROM radio_favorites "
         "ORDER BY sort_order ASC, name COLLATE NOCASE ASC;",
         [](const db::Statement& row) {
-            RadioFavorite favorite;
-            favorite.id = row.ColumnInt(0);
-            favorite.name = row.ColumnText(1);
-            favorite.url = row.ColumnText(2);
-            favorite.created = row.ColumnInt64(3);
-            favorite.sort_order = row.ColumnInt(4);
-            return favorite;
+            RadioFavorite f;
+            row.ReadColumns(f.id, f.name, f.url, f.created, f.sort_order);
+            return f;
         });
 }
 

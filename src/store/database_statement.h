@@ -47,7 +47,21 @@ public:
     double ColumnDouble(int column) const;
     std::string ColumnText(int column) const;
 
+    // The row's columns, from the first, into `out...`, each read as its type asks (int, bool,
+    // std::int64_t, double, std::string).
+    template <class... Out>
+    void ReadColumns(Out&... out) const {
+        int column = 0;
+        (ReadColumn(column++, out), ...);
+    }
+
 private:
+    void ReadColumn(int column, int& out) const { out = ColumnInt(column); }
+    void ReadColumn(int column, bool& out) const { out = ColumnInt(column) != 0; }
+    void ReadColumn(int column, std::int64_t& out) const { out = ColumnInt64(column); }
+    void ReadColumn(int column, double& out) const { out = ColumnDouble(column); }
+    void ReadColumn(int column, std::string& out) const { out = ColumnText(column); }
+
     sqlite3_stmt* stmt_ = nullptr;
     bool bind_failed_ = false;
 };
