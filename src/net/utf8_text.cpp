@@ -129,4 +129,25 @@ int LeadingInt(std::string_view text) {
     return static_cast<int>(value);
 }
 
+std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to) {
+    if (from.empty()) return std::string(text);
+    std::string out;
+    out.reserve(text.size());
+    std::size_t pos = 0;
+    for (std::size_t at = text.find(from); at != std::string_view::npos;
+         at = text.find(from, pos)) {
+        out.append(text.substr(pos, at - pos));
+        out.append(to);
+        pos = at + from.size();
+    }
+    out.append(text.substr(pos));
+    return out;
+}
+
+std::size_t NextUnescapedQuote(std::string_view text, std::size_t from) {
+    std::size_t q = text.find('"', from);
+    while (q != std::string_view::npos && q > 0 && text[q - 1] == '\\') q = text.find('"', q + 1);
+    return q;
+}
+
 }  // namespace lumen::net

@@ -23,4 +23,11 @@ std::size_t Utf8Forward(std::string_view text, std::size_t pos, std::size_t coun
 // (saturated instead of overflowing).
 int LeadingInt(std::string_view text);
 
+// Every `from` replaced by `to`; what a replacement writes is not searched again. An empty
+// `from` leaves the text as it is.
+std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to);
+
+// The next double quote at or after `from` that does not follow a backslash; npos when none.
+std::size_t NextUnescapedQuote(std::string_view text, std::size_t from);
+
 }  // namespace lumen::net

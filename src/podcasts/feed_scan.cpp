@@ -15,22 +15,6 @@ bool StartsAt(std::string_view text, std::size_t at, std::string_view what) {
     return text.substr(at, what.size()) == what;
 }
 
-// Every `from` replaced by `to`, the search going on after each replacement.
-std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to) {
-    std::string out;
-    out.reserve(text.size());
-    std::size_t pos = 0;
-    while (true) {
-        const std::size_t at = text.find(from, pos);
-        if (at == kNpos) break;
-        out.append(text.substr(pos, at - pos));
-        out.append(to);
-        pos = at + from.size();
-    }
-    out.append(text.substr(pos));
-    return out;
-}
-
 // "&amp;" to "&" where the search resumes at the "&" just written, so "&amp;amp;" ends as "&".
 std::string DecodeAmpersands(std::string_view text) {
     std::string out;
@@ -120,12 +104,6 @@ int ClampToInt(long long value) {
     return static_cast<int>(value);
 }
 
-std::size_t NextUnescapedQuote(std::string_view text, std::size_t from) {
-    std::size_t q = text.find('"', from);
-    while (q != kNpos && q > 0 && text[q - 1] == '\\') q = text.find('"', q + 1);
-    return q;
-}
-
 double LeadingDouble(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size() &&
@@ -179,11 +157,11 @@ std::string XmlElementText(std::string_view text, std::string_view tag) {
     }
 
     std::string decoded = DecodeAmpersands(content);
-    decoded = ReplaceAll(decoded, "&lt;", "<");
-    decoded = ReplaceAll(decoded, "&gt;", ">");
-    decoded = ReplaceAll(decoded, "&quot;", "\"");
-    decoded = ReplaceAll(decoded, "&apos;", "'");
-    decoded = ReplaceAll(decoded, "&nbsp;", " ");
+    decoded = net::ReplaceAll(decoded, "&lt;", "<");
+    decoded = net::ReplaceAll(decoded, "&gt;", ">");
+    decoded = net::ReplaceAll(decoded, "&quot;", "\"");
+    decoded = net::ReplaceAll(decoded, "&apos;", "'");
+    decoded = net::ReplaceAll(decoded, "&nbsp;", " ");
     return DecodeNumericReferences(decoded);
 }
 
@@ -220,8 +198,8 @@ std::string HtmlToText(std::string_view html) {
     text.append(html.substr(pos));
 
     // 2. Paragraph and division ends.
-    text = ReplaceAll(text, "</p>", "\n\n");
-    text = ReplaceAll(text, "</div>", "\n");
+    text = net::ReplaceAll(text, "</p>", "\n\n");
+    text = net::ReplaceAll(text, "</div>", "\n");
 
     // 3. Every other tag; a "<" with no ">" after it ends this step.
     std::string stripped;
@@ -238,13 +216,13 @@ std::string HtmlToText(std::string_view html) {
     stripped.append(text, pos);
 
     // 4. Entities.
-    text = ReplaceAll(stripped, "&nbsp;", " ");
+    text = net::ReplaceAll(stripped, "&nbsp;", " ");
     text = DecodeAmpersands(text);
-    text = ReplaceAll(text, "&quot;", "\"");
-    text = ReplaceAll(text, "&apos;", "'");
-    text = ReplaceAll(text, "&lt;", "<");
-    text = ReplaceAll(text, "&gt;", ">");
-    text = ReplaceAll(text, "&#39;", "'");
+    text = net::ReplaceAll(text, "&quot;", "\"");
+    text = net::ReplaceAll(text, "&apos;", "'");
+    text = net::ReplaceAll(text, "&lt;", "<");
+    text = net::ReplaceAll(text, "&gt;", ">");
+    text = net::ReplaceAll(text, "&#39;", "'");
 
     // 5. At most two line feeds in a row; 6. CR LF line ends.
     std::string out;
@@ -354,7 +332,7 @@ bool ParseChaptersText(std::string_view text, std::vector<PodcastChapter>& chapt
                 const std::size_t colon = object.find(':', title);
                 const std::size_t open = colon == kNpos ? kNpos : object.find('"', colon);
                 const std::size_t close =
-                    open == kNpos ? kNpos : NextUnescapedQuote(object, open + 1);
+                    open == kNpos ? kNpos : net::NextUnescapedQuote(object, open + 1);
                 if (close != kNpos) chapter.title = object.substr(open + 1, close - open - 1);
             }
             chapters.push_back(std::move(chapter));

@@ -8,13 +8,6 @@ namespace {
 
 constexpr std::size_t kNpos = std::string_view::npos;
 
-// Index of the next double quote at or after `from` that is not preceded by a backslash.
-std::size_t NextUnescapedQuote(std::string_view text, std::size_t from) {
-    std::size_t q = text.find('"', from);
-    while (q != kNpos && q > 0 && text[q - 1] == '\\') q = text.find('"', q + 1);
-    return q;
-}
-
 std::string QuotedKey(std::string_view key) {
     std::string pattern = "\"";
     pattern += key;
@@ -59,14 +52,6 @@ bool PlsValue(std::string_view body, std::string_view lower, std::string_view ke
     return true;
 }
 
-void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
-    std::size_t at = text.find(from);
-    while (at != std::string::npos) {
-        text.replace(at, from.size(), to);
-        at = text.find(from, at + to.size());
-    }
-}
-
 }  // namespace
 
 void ForEachJsonObject(std::string_view text, std::size_t from,
@@ -101,7 +86,7 @@ std::string JsonFindString(std::string_view object, std::string_view key) {
     const std::size_t at = object.find(pattern);
     if (at == kNpos) return {};
     const std::size_t start = at + pattern.size();
-    const std::size_t end = NextUnescapedQuote(object, start);
+    const std::size_t end = net::NextUnescapedQuote(object, start);
     if (end == kNpos) return {};
     return std::string(object.substr(start, end - start));
 }
@@ -112,7 +97,7 @@ std::string JsonFindValue(std::string_view object, std::string_view key) {
     if (at == kNpos) return {};
     const std::size_t start = SkipSpacesTabs(object, at + pattern.size());
     if (start < object.size() && object[start] == '"') {
-        const std::size_t end = NextUnescapedQuote(object, start + 1);
+        const std::size_t end = net::NextUnescapedQuote(object, start + 1);
         if (end == kNpos) return {};
         return std::string(object.substr(start + 1, end - start - 1));
     }
@@ -184,9 +169,9 @@ std::vector<StationResult> ScanTuneInOutlines(std::string_view text) {
             const std::string bitrate = XmlAttribute(element, "bitrate");
             result.bitrate = bitrate.empty() ? 0 : net::LeadingInt(bitrate);
             result.kind = StationKind::kTuneInLink;
-            ReplaceAll(result.name, "&amp;", "&");
-            ReplaceAll(result.name, "&apos;", "'");
-            ReplaceAll(result.name, "&quot;", "\"");
+            result.name = net::ReplaceAll(result.name, "&amp;", "&");
+            result.name = net::ReplaceAll(result.name, "&apos;", "'");
+            result.name = net::ReplaceAll(result.name, "&quot;", "\"");
             if (!result.name.empty() && !result.url.empty()) results.push_back(std::move(result));
         }
         pos = end;
