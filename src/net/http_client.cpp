@@ -63,6 +63,12 @@ public:
     explicit operator bool() const { return handle_ != nullptr; }
     CURL* get() const { return handle_; }
 
+    // The settings every request shares, with the usual time-outs.
+    void Configure(const WebConfig& config, long block_size) {
+        Configure(config, config.limits.connect_timeout_ms, config.limits.stall_seconds,
+                  block_size);
+    }
+
     // The settings every request shares. `connect_ms`/`stall_seconds` bound how long it may take.
     void Configure(const WebConfig& config, long connect_ms, long stall_seconds, long block_size) {
         CURL* h = handle_;
@@ -283,8 +289,7 @@ std::string GetTextByHost(const std::string& url, const std::string* user_name,
         }
         return {};
     }
-    request.Configure(config, config.limits.connect_timeout_ms, config.limits.stall_seconds,
-                      kTextBlock);
+    request.Configure(config, kTextBlock);
     request.FollowRedirects();
     const std::string target = HostUrl(secure, host, path);
     curl_easy_setopt(request.get(), CURLOPT_URL, target.c_str());
@@ -445,8 +450,7 @@ std::string FetchUrlText(const std::string& url, const std::string& extra_header
     const WebConfig config = GetWebConfig();
     Request request;
     if (!request) return {};
-    request.Configure(config, config.limits.connect_timeout_ms, config.limits.stall_seconds,
-                      kTextBlock);
+    request.Configure(config, kTextBlock);
     request.FollowRedirects();
     request.AddHeader("Accept: */*");
     std::size_t start = 0;
@@ -510,8 +514,7 @@ std::string FetchApiText(const std::string& url) {
     const WebConfig config = GetWebConfig();
     Request request;
     if (!request) return {};
-    request.Configure(config, config.limits.connect_timeout_ms, config.limits.stall_seconds,
-                      static_cast<long>(kApiBlock));
+    request.Configure(config, static_cast<long>(kApiBlock));
     request.FollowRedirects();
     curl_easy_setopt(request.get(), CURLOPT_URL, url.c_str());
     MemorySink sink;
@@ -525,8 +528,7 @@ std::string ReleaseApiGet(const std::string& host, const std::string& path, bool
     const WebConfig config = GetWebConfig();
     Request request;
     if (!request) return {};
-    request.Configure(config, config.limits.connect_timeout_ms, config.limits.stall_seconds,
-                      kBodyBlock);
+    request.Configure(config, kBodyBlock);
     request.FollowRedirects();
     curl_easy_setopt(request.get(), CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
     request.AddHeader("Accept: application/vnd.github.v3+json");
@@ -548,8 +550,7 @@ bool DownloadFileWithProgress(const std::string& url, const fs::path& destinatio
     const WebConfig config = GetWebConfig();
     Request request;
     if (!request) return false;
-    request.Configure(config, config.limits.connect_timeout_ms, config.limits.stall_seconds,
-                      kProgressBlock);
+    request.Configure(config, kProgressBlock);
     curl_easy_setopt(request.get(), CURLOPT_URL, url.c_str());
 
     DeferredFileSink sink;
@@ -602,8 +603,7 @@ bool HttpsGetBody(const std::string& host, const std::string& path, std::string&
     const WebConfig config = GetWebConfig();
     Request request;
     if (!request) return false;
-    request.Configure(config, config.limits.connect_timeout_ms, config.limits.stall_seconds,
-                      kBodyBlock);
+    request.Configure(config, kBodyBlock);
     request.FollowRedirects();
     const std::string url = HostUrl(true, host, path);
     curl_easy_setopt(request.get(), CURLOPT_URL, url.c_str());
@@ -621,8 +621,7 @@ bool HttpsDownloadReplace(const std::string& host, const std::string& path, cons
     const WebConfig config = GetWebConfig();
     Request request;
     if (!request) return false;
-    request.Configure(config, config.limits.connect_timeout_ms, config.limits.stall_seconds,
-                      kReplaceBlock);
+    request.Configure(config, kReplaceBlock);
     const std::string url = HostUrl(true, host, path);
     curl_easy_setopt(request.get(), CURLOPT_URL, url.c_str());
 
