@@ -60,12 +60,4 @@ inline std::string WebFixture(const std::string& name) {
     return content.str();
 }
 
-// Every `from` in `text` replaced by `to` (placeholders in fixtures such as {{CDN}}).
-inline std::string Substitute(std::string text, const std::string& from, const std::string& to) {
-    for (std::size_t at = text.find(from); at != std::string::npos;
-         at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
-}
-
 }  // namespace lumen::testing

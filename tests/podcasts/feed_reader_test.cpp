@@ -4,6 +4,7 @@
 
 #include "base/log.h"
 #include "net/http_client.h"
+#include "net/utf8_text.h"
 #include "net/web_test_env.h"
 #include "support/temp_folder.h"
 
@@ -12,7 +13,6 @@ namespace {
 
 using testing::HttpReply;
 using testing::HttpRequestRecord;
-using testing::Substitute;
 using testing::WebFixture;
 using testing::WebTestEnv;
 
@@ -23,8 +23,8 @@ protected:
 
 TEST_F(FeedReaderTest, FeedWithChapters) {
     env_.https.Serve("/chaptered.xml",
-                     HttpReply::Text(Substitute(WebFixture("podcast_chapters.xml"), "{{FEEDS}}",
-                                                "https://feeds.test"),
+                     HttpReply::Text(net::ReplaceAll(WebFixture("podcast_chapters.xml"),
+                                                     "{{FEEDS}}", "https://feeds.test"),
                                      "application/rss+xml"));
     env_.https.Serve("/chapters/ep1.json", HttpReply::Text(WebFixture("chapters.json")));
     std::string title;

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "net/utf8_text.h"
 #include "net/web_test_env.h"
 #include "support/fake_shell.h"
 
@@ -13,7 +14,6 @@ namespace {
 
 using testing::HttpReply;
 using testing::HttpRequestRecord;
-using testing::Substitute;
 using testing::WebFixture;
 using testing::WebTestEnv;
 
@@ -23,7 +23,7 @@ protected:
     void TearDown() override { ResetCountryList(); }
 
     std::string Json(const std::string& name) {
-        return Substitute(WebFixture(name), "{{CDN}}", "http://cdn.test");
+        return net::ReplaceAll(WebFixture(name), "{{CDN}}", "http://cdn.test");
     }
 
     WebTestEnv env_;
@@ -66,9 +66,10 @@ TEST_F(StationSearchTest, FailedSearchGivesNoResults) {
 }
 
 TEST_F(StationSearchTest, TuneInSearchAndResolution) {
-    env_.http.Serve("/Search.ashx", HttpReply::Text(Substitute(WebFixture("tunein_search.xml"),
-                                                               "{{TUNEIN}}", "http://tunein.test"),
-                                                    "text/xml"));
+    env_.http.Serve("/Search.ashx",
+                    HttpReply::Text(net::ReplaceAll(WebFixture("tunein_search.xml"), "{{TUNEIN}}",
+                                                    "http://tunein.test"),
+                                    "text/xml"));
     env_.http.Route("/Tune.ashx", [](const HttpRequestRecord& r) {
         if (r.target == "/Tune.ashx?id=s34682")
             return HttpReply::Text(
