@@ -1,5 +1,6 @@
 #!/bin/sh
-# Installs every Debian package that building, testing and running Lumenplayer need.
+# Installs every Debian package that building, testing and running Lumenplayer need (mpv, the
+# player itself, only for the video benchmark's side-by-side figures).
 # Safe to run again: apt-get skips what is already installed.
 set -eu
 
@@ -14,7 +15,9 @@ libxcb1-dev libx11-dev
 libgtest-dev libgmock-dev libbenchmark-dev
 timgm6mb-soundfont libopenal-data
 ffmpeg sox xvfb xauth at-spi2-core python3-pyatspi speech-dispatcher playerctl yt-dlp
+mpv
 dbus dbus-x11 ca-certificates openssl
+tar gzip xz-utils zip unzip
 "
 
 if [ "$(id -u)" -ne 0 ]; then

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 
+#include "base/command_ids.h"
 #include "base/log.h"
 #include "base/text_table.h"
 #include "platform/desktop.h"
@@ -30,13 +31,11 @@
 #include "ui/main_window.h"
 #include "ui/qt_timer_port.h"
 #include "ui/qt_ui_port.h"
+#include "ui/updater/update_progress_dialog.h"
 
 namespace {
 
 using lumen::platform::HandOverRecord;
-
-// The hand-over message of the switchboard (as WM_COPYDATA).
-constexpr int kCopyDataMessage = 0x004A;
 
 int g_signal_socket[2] = {-1, -1};
 
@@ -76,7 +75,7 @@ public:
                 return;
             }
             taken = std::make_shared<std::promise<void>>();
-            switchboard_->PostMessage(kCopyDataMessage, 0, 0, Payload{record, taken});
+            switchboard_->PostMessage(lumen::msg::kCopyData, 0, 0, Payload{record, taken});
         }
         // Acknowledge once the main thread has taken the file (bounded, never a deadlock).
         taken->get_future().wait_for(std::chrono::seconds(5));
@@ -86,7 +85,7 @@ public:
         std::lock_guard guard(lock_);
         switchboard_ = switchboard;
         for (const HandOverRecord& record : early_)
-            switchboard_->PostMessage(kCopyDataMessage, 0, 0, Payload{record, nullptr});
+            switchboard_->PostMessage(lumen::msg::kCopyData, 0, 0, Payload{record, nullptr});
         early_.clear();
     }
 
@@ -173,6 +172,7 @@ int main(int argc, char** argv) {
 
     lumen::MainWindow window;
     lumen::QtUiPort ui(&window);
+    lumen::updater::QtUpdaterDialogs update_dialogs(&window);
     lumen::Application* application_pointer = nullptr;
     lumen::QtTimerPort timers([&application_pointer](int id) {
         if (application_pointer != nullptr) application_pointer->switchboard().Timer(id);
@@ -182,6 +182,7 @@ int main(int argc, char** argv) {
     ports.window = &window;
     ports.ui = &ui;
     ports.speech_output = &speech_output;
+    ports.update_dialogs = &update_dialogs;
     ports.quit = [](int code) { QApplication::exit(code); };
     ports.now_ms = TickCount;
     ports.open_document = [](const std::string& path) {
@@ -189,12 +190,13 @@ int main(int argc, char** argv) {
     };
     lumen::Application application(std::move(ports), settings, location.settings_file, exe_folder);
     application_pointer = &application;
-    application.switchboard().OnMessage(kCopyDataMessage, [&application](lumen::PostedMessage& m) {
-        auto* payload = std::any_cast<HandOverInbox::Payload>(&m.payload);
-        if (payload == nullptr) return;
-        application.hand_over().Receive(payload->record.kind, payload->record.path);
-        if (payload->taken) payload->taken->set_value();
-    });
+    application.switchboard().OnMessage(
+        lumen::msg::kCopyData, [&application](lumen::PostedMessage& m) {
+            auto* payload = std::any_cast<HandOverInbox::Payload>(&m.payload);
+            if (payload == nullptr) return;
+            application.hand_over().Receive(payload->record.kind, payload->record.path);
+            if (payload->taken) payload->taken->set_value();
+        });
 
     window.Attach(&application);
     InstallTerminationHandlers(app, window);

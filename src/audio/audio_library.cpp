@@ -629,7 +629,8 @@ Handle ChannelSetFx(Handle channel, uint32_t type, int priority) {
     auto entry = std::make_shared<DspEntry>();
     entry->priority = priority;
     entry->fx_type = type;
-    entry->fx = CreateFx(type, FxContext{static_cast<int>(ch->info().freq), ch->channels()});
+    entry->fx = CreateFx(type, FxContext{static_cast<int>(ch->info().freq), ch->channels(),
+                                         ch->is_decode() ? nullptr : ch->playback_freq()});
     if (!entry->fx) return Fail<Handle>(kErrorIllegalType, 0);
     return AddEffect(channel, std::move(entry));
 }

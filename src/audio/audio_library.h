@@ -52,6 +52,10 @@ inline constexpr uint32_t kAttribVolume = 2;    // 0 = silent, 1 = full, above 1
 inline constexpr uint32_t kAttribVbr = 6;       // read only, 1 when the bitrate varies
 inline constexpr uint32_t kAttribBitrate = 12;  // read only, kbit/s of the source
 inline constexpr uint32_t kAttribBuffer = 13;   // playback buffer in seconds
+// Seconds (0..60, default 0) the DSP/FX chain may play on over silence after the source ends,
+// so that reverb and echo ring out; it stops sooner once they are quiet (-90 dBFS for 0.1 s).
+// The position stays at the end meanwhile, and the end is reached (kSyncEnd) after it.
+inline constexpr uint32_t kAttribTail = 16;
 // Tempo stream attributes.
 inline constexpr uint32_t kAttribTempo = 0x10000;       // percent of change, 0 = normal
 inline constexpr uint32_t kAttribTempoPitch = 0x10001;  // semitones

@@ -9,9 +9,14 @@ namespace lumen::audio::detail {
 
 namespace {
 
-constexpr int64_t kBlockFrames = 4096;    // most frames produced in one go
-constexpr int64_t kMinTopUpFrames = 256;  // below this, a top-up waits for the next pass
-constexpr double kFadeSeconds = 0.01;     // crossfade over a seek with prevent-click on
+constexpr int64_t kBlockFrames = 4096;         // most frames produced in one go
+constexpr int64_t kMinTopUpFrames = 256;       // below this, a top-up waits for the next pass
+constexpr double kSeamSeconds = 0.005;         // crossfade where the sound jumps (seek, flush)
+constexpr double kPreventClickSeconds = 0.01;  // the same with the tempo stream's option on
+// The effects' ring-out ends once their sound has stayed this quiet (-90 dBFS) this long.
+constexpr float kRingOutQuietLevel = 3.2e-5f;
+constexpr double kRingOutQuietSeconds = 0.1;
+constexpr float kMaxRingOutSeconds = 60;
 
 }  // namespace
 
@@ -39,7 +44,11 @@ Channel::Channel(Handle handle, uint32_t flags, ChannelInfo info,
       mixer_(mixer),
       scratch_(static_cast<size_t>(kBlockFrames * info.channels)),
       rate_(static_cast<float>(info.freq)),
-      buffer_seconds_(buffer_ms / 1000.0f) {
+      buffer_seconds_(buffer_ms / 1000.0f),
+      resampler_(
+          static_cast<int>(info.channels),
+          std::lround(kSeamSeconds * (mixer != nullptr ? mixer->device_rate() : info.freq))) {
+    chain_.SetRampFrames(std::lround(kSeamSeconds * info.freq));
     if (!is_decode()) {
         // Room for the configured buffer, and for a buffer attribute of up to a second.
         const int64_t capacity = static_cast<int64_t>(std::max(buffer_ms, 1000)) * info.freq / 1000;
@@ -52,17 +61,48 @@ Channel::~Channel() = default;
 
 // ---- Production ----
 
-ProducedBlock Channel::ProduceBlock(float* out, int64_t frames) {
-    ProducedBlock block = producer_->Produce(out, frames);
-    if (block.frames <= 0) return block;
+ProducedBlock Channel::ProduceRingOut(float* out, int64_t frames) {
+    ProducedBlock block;
+    block.source_frame = ring_out_frame_;
+    block.source_per_frame = 0;  // the position stays at the end meanwhile
+    block.frames = std::min(frames, ring_out_left_);
     const int ch = channels();
+    std::fill(out, out + block.frames * ch, 0.0f);
     chain_.Run(handle_, out, block.frames, ch);
+    float peak = 0;
+    for (int64_t i = 0; i < block.frames * ch; ++i) peak = std::max(peak, std::abs(out[i]));
+    ring_out_quiet_ = peak < kRingOutQuietLevel ? ring_out_quiet_ + block.frames : 0;
+    ring_out_left_ -= block.frames;
+    if (ring_out_quiet_ >= std::lround(kRingOutQuietSeconds * info_.freq)) ring_out_left_ = 0;
+    block.ended = ring_out_left_ == 0;
+    return block;
+}
+
+ProducedBlock Channel::ProduceBlock(float* out, int64_t frames) {
+    const int ch = channels();
+    ProducedBlock block;
+    if (ring_out_left_ >= 0) {
+        block = ProduceRingOut(out, frames);
+    } else {
+        block = producer_->Produce(out, frames);
+        if (block.frames > 0) chain_.Run(handle_, out, block.frames, ch);
+        if (block.ended && ring_out_seconds_ > 0 && !chain_.Empty()) {
+            // The source is done; the effects play on over silence until they are quiet.
+            ring_out_left_ = std::max<int64_t>(1, std::lround(ring_out_seconds_ * info_.freq));
+            ring_out_quiet_ = 0;
+            ring_out_frame_ =
+                block.source_frame + std::llround(block.frames * block.source_per_frame);
+            block.ended = false;
+            if (block.frames == 0) block = ProduceRingOut(out, frames);
+        }
+    }
+    if (block.frames <= 0) return block;
 
     const int64_t tail_frames = static_cast<int64_t>(fade_tail_.size()) / ch;
     if (fade_done_ < tail_frames) {
         const int64_t n = std::min(block.frames, tail_frames - fade_done_);
         for (int64_t i = 0; i < n; ++i) {
-            const float g = static_cast<float>(fade_done_ + i + 1) / (tail_frames + 1);
+            const float g = SeamWeight(fade_done_ + i, tail_frames);
             for (int c = 0; c < ch; ++c) {
                 float& s = out[i * ch + c];
                 s = s * g + fade_tail_[(fade_done_ + i) * ch + c] * (1 - g);
@@ -148,45 +188,16 @@ int64_t Channel::ReadDecoded(float* out, int64_t frames, bool* ended) {
 
 void Channel::MixInto(float* out, int64_t frames, double device_rate, bool log_curve) {
     if (!mix_allowed_.load(std::memory_order_acquire) || state_.load() != kActivePlaying) return;
-    FrameRing& ring = *ring_;
-    const int64_t available = ring.Available();
+    // The end flag first: once it is set, every frame there will be is already in the ring.
+    const bool ended = producer_ended_.load(std::memory_order_acquire);
     const double step = rate_.load(std::memory_order_relaxed) / device_rate;
     float gain = volume_.load(std::memory_order_relaxed);
     if (log_curve && gain < 1.0f) gain = gain <= 0 ? 0.0f : std::pow(10.0f, 5.0f * (gain - 1.0f));
-    const bool stereo = ring.Channels() > 1;
-    const bool ended = producer_ended_.load(std::memory_order_acquire);
 
-    double pos = mix_pos_;
-    bool starved = false;
-    for (int64_t k = 0; k < frames; ++k) {
-        const int64_t i = static_cast<int64_t>(pos);
-        const float f = static_cast<float>(pos - static_cast<double>(i));
-        if (i >= available) {
-            starved = true;
-            break;
-        }
-        const float* a = ring.FrameAt(i);
-        const float* b = a;
-        if (f > 0) {
-            if (i + 1 < available)
-                b = ring.FrameAt(i + 1);
-            else if (!ended) {
-                starved = true;  // the next frame is not decoded yet
-                break;
-            }
-        }
-        const float left = a[0] + (b[0] - a[0]) * f;
-        const float right = stereo ? a[1] + (b[1] - a[1]) * f : left;
-        out[2 * k] += left * gain;
-        out[2 * k + 1] += right * gain;
-        pos += step;
-    }
-    const int64_t used = std::min(static_cast<int64_t>(pos), available);
-    ring.Consume(used);
-    mix_pos_ = pos - static_cast<double>(used);
-    consumed_.fetch_add(used, std::memory_order_release);
+    const RingResampler::Result mixed = resampler_.MixInto(*ring_, out, frames, step, gain, ended);
+    consumed_.fetch_add(mixed.consumed, std::memory_order_release);
 
-    if (starved && producer_ended_.load(std::memory_order_acquire) && ring.Available() == 0) {
+    if (mixed.starved && ended && ring_->Available() == 0) {
         // The listener has heard the last frame.
         int expected = kActivePlaying;
         if (state_.compare_exchange_strong(expected, kActiveStopped)) {
@@ -205,7 +216,6 @@ void Channel::ShutOutMixer() {
 
 void Channel::ResetBuffers(int64_t base_frame) {
     if (ring_) ring_->Reset();
-    mix_pos_ = 0;
     consumed_.store(0);
     produced_total_ = 0;
     segments_.clear();
@@ -213,21 +223,33 @@ void Channel::ResetBuffers(int64_t base_frame) {
     producer_ended_.store(false);
     end_heard_.store(false);
     decode_end_seen_ = false;
+    ring_out_left_ = -1;
+}
+
+std::vector<float> Channel::PeekSeamTail() const {
+    std::vector<float> tail;
+    if (!ring_ || state_.load() != kActivePlaying) return tail;
+    const double seconds = producer_->PreventClick() ? kPreventClickSeconds : kSeamSeconds;
+    const int64_t n = std::min<int64_t>(std::lround(seconds * info_.freq), ring_->Filled());
+    tail.resize(static_cast<size_t>(n * channels()));
+    ring_->Peek(tail.data(), n);
+    return tail;
+}
+
+void Channel::StartSeam(std::vector<float> tail) {
+    // Without sound to join up with, the resampler starts afresh too.
+    if (tail.empty()) resampler_.Reset();
+    fade_tail_ = std::move(tail);
+    fade_done_ = 0;
 }
 
 bool Channel::RepositionLocked(int64_t frame, bool keep_tail) {
     std::vector<float> tail;
-    if (keep_tail && ring_) {
-        const int64_t n =
-            std::min<int64_t>(std::lround(kFadeSeconds * info_.freq), ring_->Filled());
-        tail.resize(static_cast<size_t>(n * channels()));
-        ring_->Peek(tail.data(), n);
-    }
+    if (keep_tail) tail = PeekSeamTail();
     if (!producer_->Seek(frame)) return false;
     ResetBuffers(frame);
     chain_.Reset();
-    fade_tail_ = std::move(tail);
-    fade_done_ = 0;
+    StartSeam(std::move(tail));
     return true;
 }
 
@@ -246,9 +268,12 @@ bool Channel::Play(bool restart) {
         ShutOutMixer();
         {
             ProductionLock lock(*this);
-            if (!producer_->CanSeek() || !RepositionLocked(0, false)) {
+            // A restart while playing is a seek to the start: it crosses over too.
+            const bool join = state == kActivePlaying && !finished;
+            if (!producer_->CanSeek() || !RepositionLocked(0, join)) {
                 producer_->Rebase(0);
                 ResetBuffers(0);
+                StartSeam({});
             }
             state_.store(kActivePlaying);
         }
@@ -287,6 +312,7 @@ bool Channel::Stop() {
             if (!producer_->CanSeek() || !RepositionLocked(heard, false)) {
                 producer_->Rebase(heard);
                 ResetBuffers(heard);
+                StartSeam({});
             }
         }
     }
@@ -344,7 +370,7 @@ bool Channel::SetPositionFrames(int64_t frame) {
     {
         ProductionLock lock(*this);
         const bool playing = state_.load() == kActivePlaying;
-        ok = RepositionLocked(frame, playing && producer_->PreventClick());
+        ok = RepositionLocked(frame, playing);
         // Refilled at once: the new sound follows the old without a gap.
         if (ok && playing) FillLocked();
     }
@@ -358,9 +384,11 @@ bool Channel::FlushPlayback() {
     {
         ProductionLock lock(*this);
         const int64_t heard = static_cast<int64_t>(std::llround(SourceAt(consumed_.load())));
+        std::vector<float> tail = PeekSeamTail();
         producer_->Rebase(heard);
         ResetBuffers(heard);
         chain_.Reset();
+        StartSeam(std::move(tail));
     }
     // The update thread refills it at once: reading ahead here would move the producer's own
     // position a whole buffer beyond what is heard.
@@ -393,6 +421,15 @@ bool Channel::SetAttribute(uint32_t attrib, float value) {
         case kAttribVbr:
             SetLastError(kErrorIllegalType);
             return false;
+        case kAttribTail: {
+            if (!(value >= 0 && value <= kMaxRingOutSeconds)) {
+                SetLastError(kErrorIllegalParam);
+                return false;
+            }
+            ProductionLock lock(*this);
+            ring_out_seconds_ = value;
+            return true;
+        }
         case kAttribBuffer: {
             if (!(value >= 0)) {
                 SetLastError(kErrorIllegalParam);
@@ -425,6 +462,11 @@ bool Channel::GetAttribute(uint32_t attrib, float* value) {
         case kAttribBuffer: {
             ProductionLock lock(*this);
             *value = buffer_seconds_;
+            return true;
+        }
+        case kAttribTail: {
+            ProductionLock lock(*this);
+            *value = ring_out_seconds_;
             return true;
         }
         case kAttribVbr: {
@@ -461,12 +503,25 @@ const TagBlock* Channel::Tags(int kind) {
 
 void Channel::AddDsp(std::shared_ptr<DspEntry> entry) {
     ProductionLock lock(*this);
-    chain_.Add(std::move(entry));
+    chain_.Add(std::move(entry), Sounding());
 }
 
 std::shared_ptr<DspEntry> Channel::RemoveDsp(Handle handle, bool fx) {
     ProductionLock lock(*this);
-    return chain_.Remove(handle, fx);
+    std::shared_ptr<DspEntry> entry = chain_.Remove(handle, fx, Sounding());
+    if (!entry || entry->fade_out_left <= 0) return entry;
+    // Play the fade-out now, on sound produced ahead into the ring, so that the stage is gone
+    // when this returns (a DSP function's owner may free it then).
+    while (ring_ && entry->fade_out_left > 0 && !producer_ended_.load() && !detached_.load()) {
+        const int64_t want = std::min({entry->fade_out_left, ring_->Free(), kBlockFrames});
+        if (want <= 0) break;
+        const ProducedBlock block = ProduceBlock(scratch_.data(), want);
+        ring_->Write(scratch_.data(), block.frames);
+        if (block.ended) producer_ended_.store(true);
+        if (block.frames == 0) break;
+    }
+    chain_.Drop(entry);
+    return entry;
 }
 
 bool Channel::SetFxParameters(Handle fx, const void* params) {

@@ -17,6 +17,7 @@
 #include "audio/audio_library.h"
 #include "audio/dsp_chain.h"
 #include "audio/ring_buffer.h"
+#include "audio/ring_resampler.h"
 #include "audio/stream_producer.h"
 
 namespace lumen::audio::detail {
@@ -79,6 +80,8 @@ public:
     // stream whose source just moved). The position stays where it was heard.
     bool FlushPlayback();
     bool SetAttribute(uint32_t attrib, float value);
+    // The sample-rate attribute, for effects that follow it (lives as long as the channel).
+    const std::atomic<float>* playback_freq() const { return &rate_; }
     bool GetAttribute(uint32_t attrib, float* value);
     const TagBlock* Tags(int kind);
 
@@ -101,12 +104,21 @@ private:
     };
 
     ProducedBlock ProduceBlock(float* out, int64_t frames);
+    // Silence through the DSP chain after the source's end (the effects ringing out).
+    ProducedBlock ProduceRingOut(float* out, int64_t frames);
     void FillLocked();
     int64_t TargetFrames() const;
     double SourceAt(int64_t produced_index) const;
     // Empties the ring and moves the producer to `frame` (mixer shut out, lock held).
     bool RepositionLocked(int64_t frame, bool keep_tail);
+    // What would have played next, to crossfade into the sound that replaces it (empty when
+    // nothing is playing). Mixer shut out, lock held.
+    std::vector<float> PeekSeamTail() const;
+    void StartSeam(std::vector<float> tail);
     void ShutOutMixer();
+    // A played channel with sound out that a change of its chain could jump from: changes are
+    // then eased in and out. (Decode channels give their caller exactly what the chain makes.)
+    bool Sounding() const { return !is_decode() && produced_total_ > 0; }
     void ResetBuffers(int64_t base_frame);
 
     const Handle handle_;
@@ -125,6 +137,10 @@ private:
     std::map<int, std::unique_ptr<TagBlock>> tags_;
     std::vector<float> fade_tail_;  // what would have played next, faded out over a seek
     int64_t fade_done_ = 0;
+    float ring_out_seconds_ = 0;  // the tail attribute: longest ring-out
+    int64_t ring_out_left_ = -1;  // frames of ring-out still allowed; -1 before the end
+    int64_t ring_out_quiet_ = 0;  // quiet frames in a row at the end of the ring-out
+    int64_t ring_out_frame_ = 0;  // source frame where the source ended
 
     // Shared with the mixer.
     std::unique_ptr<FrameRing> ring_;
@@ -137,7 +153,7 @@ private:
     std::atomic<float> volume_{1.0f};
     std::atomic<float> rate_;
     float buffer_seconds_;
-    double mix_pos_ = 0;  // mixer only: fractional read position into the ring
+    RingResampler resampler_;  // mixer only (and control calls while it is shut out)
 
     std::atomic<bool> decode_end_{false};
     bool decode_end_seen_ = false;

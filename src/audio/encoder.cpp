@@ -1,6 +1,10 @@
 // Encoders on channels: a tap at the very end of the channel's DSP chain copies the sound into
 // a queue; a thread of the encoder's own writes it to the file, so encoding never holds up the
 // channel. The tap goes with the channel, and with it the encoder's file is completed.
+//
+// A played channel's playback rate (the sample-rate attribute) is part of what is heard, so
+// the recording follows it: the sound is resampled by that rate into a file at the channel's
+// own rate, and so plays back at the speed and pitch that were heard.
 #include "audio/encoder.h"
 
 #include <climits>
@@ -15,6 +19,7 @@
 #include "audio/audio_library.h"
 #include "audio/encoder_ffmpeg.h"
 #include "audio/fx_types.h"
+#include "audio/stream_resampler.h"
 #include "audio/wav_writer.h"
 
 namespace lumen::audio {
@@ -26,13 +31,14 @@ constexpr Handle kFirstEncoderHandle = 0x40000001;
 
 class Encoder {
 public:
-    Encoder(Handle handle, Handle channel, int channels, bool auto_free,
+    Encoder(Handle handle, Handle channel, int channels, int rate, bool auto_free,
             std::unique_ptr<EncoderSink> sink)
         : handle_(handle),
           channel_(channel),
           channels_(channels),
           auto_free_(auto_free),
           sink_(std::move(sink)),
+          resampler_(channels, rate / 200),  // rate changes glide over 5 ms
           thread_([this] { Run(); }) {}
     ~Encoder() { Finish(); }
     Encoder(const Encoder&) = delete;
@@ -43,11 +49,12 @@ public:
     bool auto_free() const { return auto_free_; }
     Handle fx = 0;
 
-    // From the channel's chain (update thread or a ChannelGetData caller).
-    void Push(const float* samples, int64_t frames) {
+    // From the channel's chain (update thread or a ChannelGetData caller). `step`: source
+    // frames per frame of the file (the playback rate over the channel's own rate).
+    void Push(const float* samples, int64_t frames, double step) {
         std::lock_guard guard(lock_);
         if (finishing_ || failed_) return;
-        queue_.emplace_back(samples, samples + frames * channels_);
+        queue_.push_back(Block{std::vector<float>(samples, samples + frames * channels_), step});
         wake_.notify_one();
     }
 
@@ -73,29 +80,51 @@ private:
         for (;;) {
             wake_.wait(lock, [&] { return finishing_ || !queue_.empty(); });
             if (queue_.empty() && finishing_) break;
-            std::deque<std::vector<float>> batch;
+            std::deque<Block> batch;
             batch.swap(queue_);
             lock.unlock();
             bool ok = true;
             for (const auto& block : batch) {
                 if (!ok) break;
-                ok = sink_->Write(block.data(), static_cast<int64_t>(block.size()) / channels_);
+                converted_.clear();
+                resampler_.Process(block.samples.data(),
+                                   static_cast<int64_t>(block.samples.size()) / channels_,
+                                   block.step, &converted_);
+                ok = WriteConverted();
             }
             lock.lock();
             if (!ok) failed_ = true;  // a full disk: stop taking sound, keep what was written
         }
+        const bool failed = failed_;
         lock.unlock();
+        if (!failed) {
+            converted_.clear();
+            resampler_.Flush(&converted_);
+            WriteConverted();
+        }
         sink_->Finish();
     }
+
+    bool WriteConverted() {
+        if (converted_.empty()) return true;
+        return sink_->Write(converted_.data(), static_cast<int64_t>(converted_.size()) / channels_);
+    }
+
+    struct Block {
+        std::vector<float> samples;
+        double step;
+    };
 
     const Handle handle_;
     const Handle channel_;
     const int channels_;
     const bool auto_free_;
     std::unique_ptr<EncoderSink> sink_;
+    detail::StreamResampler resampler_;  // encoder thread only
+    std::vector<float> converted_;
     mutable std::mutex lock_;
     std::condition_variable wake_;
-    std::deque<std::vector<float>> queue_;
+    std::deque<Block> queue_;
     bool finishing_ = false;
     bool failed_ = false;
     std::mutex join_lock_;
@@ -120,7 +149,10 @@ thread_local std::shared_ptr<Encoder> t_pending_encoder;
 // Ends the encoder when the channel lets go of it: stopped, or freed with the channel.
 class EncoderTap final : public FxUnit {
 public:
-    explicit EncoderTap(std::shared_ptr<Encoder> encoder) : encoder_(std::move(encoder)) {}
+    EncoderTap(std::shared_ptr<Encoder> encoder, const FxContext& context)
+        : encoder_(std::move(encoder)),
+          playback_freq_(context.playback_freq),
+          sample_rate_(context.sample_rate) {}
     ~EncoderTap() override {
         if (!encoder_) return;
         encoder_->Finish();
@@ -132,20 +164,27 @@ public:
     }
     bool SetParameters(const void*) override { return true; }
     void GetParameters(void*) const override {}
+    bool Ramped() const override { return false; }
     void Process(float* samples, int64_t frames, int) override {
-        if (encoder_) encoder_->Push(samples, frames);
+        if (!encoder_) return;
+        double step = 1.0;
+        if (playback_freq_ != nullptr && sample_rate_ > 0)
+            step = playback_freq_->load(std::memory_order_relaxed) / sample_rate_;
+        encoder_->Push(samples, frames, step);
     }
 
 private:
     std::shared_ptr<Encoder> encoder_;
+    const std::atomic<float>* playback_freq_;
+    const double sample_rate_;
 };
 
 void RegisterTap() {
     static std::once_flag once;
     std::call_once(once, [] {
-        RegisterFxType(kFxEncoderTap, [](const FxContext&) -> std::unique_ptr<FxUnit> {
+        RegisterFxType(kFxEncoderTap, [](const FxContext& context) -> std::unique_ptr<FxUnit> {
             if (!t_pending_encoder) return nullptr;
-            return std::make_unique<EncoderTap>(t_pending_encoder);
+            return std::make_unique<EncoderTap>(t_pending_encoder, context);
         });
     });
 }
@@ -165,9 +204,9 @@ Handle Start(Handle channel, const std::filesystem::path& path, uint32_t flags,
     std::shared_ptr<Encoder> encoder;
     {
         std::lock_guard guard(encoders.lock);
-        encoder =
-            std::make_shared<Encoder>(encoders.next++, channel, static_cast<int>(info.channels),
-                                      (flags & kEncodeAutoFree) != 0, std::move(sink));
+        encoder = std::make_shared<Encoder>(
+            encoders.next++, channel, static_cast<int>(info.channels), static_cast<int>(info.freq),
+            (flags & kEncodeAutoFree) != 0, std::move(sink));
         encoders.table[encoder->handle()] = encoder;
     }
     t_pending_encoder = encoder;

@@ -349,8 +349,25 @@ void FfmpegDecoder::ReadLengthAndBitrate(const std::filesystem::path& path) {
 }
 
 void FfmpegDecoder::CollectTags(const std::filesystem::path& path) {
-    if (!network_) tags_ = ReadFileTags(path);
     const std::string_view demuxer = fmt_->iformat->name;
+    if (!network_) {
+        tags_ = ReadFileTags(path);
+    } else {
+        // Only the stream's start is at hand: the raw tags when all of them are in it, else
+        // what the demuxer read of them (it reads past the probe when a tag is large).
+        tags_ = ReadHeadTags(head_);
+        MetadataList metadata = ToList(fmt_->metadata);
+        const MetadataList own = ToList(stream_->metadata);
+        metadata.insert(metadata.end(), own.begin(), own.end());
+        const bool vorbis_family = demuxer == "ogg" || demuxer == "flac";
+        if (demuxer == "mp3" && !tags_.contains(TagKind::kId3v2)) {
+            std::string raw = Id3v2FromMetadata(metadata);
+            if (!raw.empty()) tags_[TagKind::kId3v2].raw = std::move(raw);
+        } else if (vorbis_family && !tags_.contains(TagKind::kOgg)) {
+            TagBlock block = VorbisTagsFromMetadata(metadata);
+            if (!block.entries.empty()) tags_[TagKind::kOgg] = std::move(block);
+        }
+    }
     if (demuxer.find("mp4") != std::string_view::npos) {
         TagBlock block = Mp4TagsFromMetadata(ToList(fmt_->metadata));
         if (!block.entries.empty()) tags_[TagKind::kMp4] = std::move(block);

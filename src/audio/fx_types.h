@@ -2,6 +2,7 @@
 // equaliser and compressor are registered by the effects code with RegisterFxType.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -21,11 +22,17 @@ public:
     virtual void Process(float* samples, int64_t frames, int channels) = 0;
     // The stream was repositioned: forget any history.
     virtual void Reset() {}
+    // Whether the unit fades in and out when set on or taken off a sounding channel; false for
+    // units that only watch the sound (a recording tap), which come and go at once.
+    virtual bool Ramped() const { return true; }
 };
 
 struct FxContext {
     int sample_rate = 0;
     int channels = 0;
+    // A played channel's playback rate in Hz (its sample-rate attribute), which the mixer
+    // applies after the chain; null on decode channels. Valid while the unit is on the channel.
+    const std::atomic<float>* playback_freq = nullptr;
 };
 
 using FxFactory = std::function<std::unique_ptr<FxUnit>(const FxContext&)>;

@@ -1,6 +1,7 @@
 #include "audio/tag_reader.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <fstream>
 #include <functional>
@@ -13,7 +14,8 @@ namespace {
 // Tags larger than this are not read (cover art aside, real tags are far smaller).
 constexpr uint64_t kMaxTagBytes = 16u << 20;
 
-// Reads from one file, never past its end.
+// Reads from one file, or from bytes in memory (the start of a network stream), never past
+// the end.
 class FileBytes {
 public:
     explicit FileBytes(const std::filesystem::path& path) : in_(path, std::ios::binary) {
@@ -21,12 +23,15 @@ public:
         const auto size = std::filesystem::file_size(path, ec);
         size_ = ec ? 0 : static_cast<uint64_t>(size);
     }
+    explicit FileBytes(std::string_view memory)
+        : memory_(memory), in_memory_(true), size_(memory.size()) {}
     uint64_t size() const { return size_; }
-    bool ok() const { return static_cast<bool>(in_) || in_.eof(); }
+    bool ok() const { return in_memory_ || static_cast<bool>(in_) || in_.eof(); }
 
     // Exactly `count` bytes at `offset`, or an empty string.
     std::string At(uint64_t offset, uint64_t count) {
         if (offset > size_ || count > size_ - offset || count > kMaxTagBytes) return {};
+        if (in_memory_) return std::string(memory_.substr(offset, count));
         in_.clear();
         in_.seekg(static_cast<std::streamoff>(offset));
         std::string data(count, '\0');
@@ -37,6 +42,8 @@ public:
 
 private:
     std::ifstream in_;
+    std::string_view memory_;
+    bool in_memory_ = false;
     uint64_t size_ = 0;
 };
 
@@ -243,6 +250,20 @@ void ReadOggComments(FileBytes& file, TagMap& tags) {
     });
 }
 
+// The tags at the start of a file: ID3v2 (ahead of MP3 or FLAC), RIFF INFO, Vorbis comments.
+void ReadLeadingTags(FileBytes& file, TagMap& tags) {
+    ReadRiffInfo(file, tags);
+    const uint64_t id3 = Id3v2Size(file, 0);
+    const std::string magic = file.At(id3, 4);
+    if (magic == "fLaC") ReadFlacComments(file, id3 + 4, tags);
+    if (magic == "OggS") ReadOggComments(file, tags);
+}
+
+void AppendSyncsafe(std::string& out, uint32_t value) {
+    for (int shift = 21; shift >= 0; shift -= 7)
+        out.push_back(static_cast<char>((value >> shift) & 0x7F));
+}
+
 }  // namespace
 
 TagMap ReadFileTags(const std::filesystem::path& path) {
@@ -251,12 +272,63 @@ TagMap ReadFileTags(const std::filesystem::path& path) {
     if (file.size() == 0 || !file.ok()) return tags;
     ReadId3(file, tags);
     ReadApe(file, tags);
-    ReadRiffInfo(file, tags);
-    const uint64_t id3 = Id3v2Size(file, 0);
-    const std::string magic = file.At(id3, 4);
-    if (magic == "fLaC") ReadFlacComments(file, id3 + 4, tags);
-    if (magic == "OggS") ReadOggComments(file, tags);
+    ReadLeadingTags(file, tags);
     return tags;
+}
+
+TagMap ReadHeadTags(std::string_view head) {
+    TagMap tags;
+    FileBytes bytes(head);
+    if (const uint64_t size = Id3v2Size(bytes, 0); size > 0) {
+        std::string raw = bytes.At(0, size);
+        if (!raw.empty()) tags[TagKind::kId3v2].raw = std::move(raw);
+    }
+    ReadLeadingTags(bytes, tags);
+    return tags;
+}
+
+TagBlock VorbisTagsFromMetadata(const MetadataList& metadata) {
+    // The demuxer renames a few Vorbis fields to generic names; give them theirs back.
+    static const std::pair<std::string_view, std::string_view> kNames[] = {
+        {"track", "TRACKNUMBER"},
+        {"album_artist", "ALBUMARTIST"},
+        {"disc", "DISCNUMBER"},
+    };
+    TagBlock block;
+    for (const auto& [key, value] : metadata) {
+        if (key == "encoder" || key == "vendor") continue;  // the container's, not the work's
+        std::string name = key;
+        for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        for (const auto& [generic, vorbis] : kNames) {
+            if (key == generic) name = vorbis;
+        }
+        block.entries.push_back(name + "=" + value);
+    }
+    return block;
+}
+
+std::string Id3v2FromMetadata(const MetadataList& metadata) {
+    static const std::pair<std::string_view, std::string_view> kFrames[] = {
+        {"title", "TIT2"}, {"artist", "TPE1"}, {"album", "TALB"},   {"date", "TDRC"},
+        {"track", "TRCK"}, {"genre", "TCON"},  {"comment", "COMM"},
+    };
+    std::string frames;
+    for (const auto& [key, value] : metadata) {
+        for (const auto& [generic, id] : kFrames) {
+            if (key != generic || value.empty()) continue;
+            std::string body(1, '\3');                          // UTF-8
+            if (id == "COMM") body += std::string("eng\0", 4);  // language, empty description
+            body += value;
+            frames += id;
+            AppendSyncsafe(frames, static_cast<uint32_t>(body.size()));
+            frames += std::string(2, '\0');
+            frames += body;
+        }
+    }
+    if (frames.empty()) return {};
+    std::string tag = std::string("ID3\4\0\0", 6);
+    AppendSyncsafe(tag, static_cast<uint32_t>(frames.size()));
+    return tag + frames;
 }
 
 TagBlock Mp4TagsFromMetadata(const MetadataList& metadata) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -20,6 +21,18 @@ using MetadataList = std::vector<std::pair<std::string, std::string>>;
 // Vorbis comments ("KEY=value", file order) of a FLAC or Ogg file. Kinds absent from the file
 // are absent from the map.
 TagMap ReadFileTags(const std::filesystem::path& path);
+
+// The tags found in the first bytes of a file (a network stream's start, as far as it is
+// known): ID3v2 when the whole tag is there, RIFF INFO, and the Vorbis comments of FLAC and Ogg.
+TagMap ReadHeadTags(std::string_view head);
+
+// Vorbis comments from the demuxer's dictionary, when the raw ones could not be read: its
+// names in capitals, with the Vorbis names of the few fields it renames.
+TagBlock VorbisTagsFromMetadata(const MetadataList& metadata);
+
+// An ID3v2.4 tag (UTF-8 text frames) made of the demuxer's dictionary: title, artist, album,
+// date, track, genre and comment. Empty when none of them is there.
+std::string Id3v2FromMetadata(const MetadataList& metadata);
 
 // MP4 (iTunes ilst) items as the demuxer names them: "title", "artist", "album", "date",
 // "track", "genre", "comment", "album_artist", "composer", "encoder" ... as "key=value";

@@ -11,7 +11,8 @@ namespace lumen::audio::detail {
 
 namespace {
 constexpr int64_t kInputFrames = 2048;
-}
+constexpr double kGlideSeconds = 0.005;  // a change of pitch or rate spreads over this
+}  // namespace
 
 TempoProducer::TempoProducer(std::shared_ptr<Channel> source)
     : source_(std::move(source)),
@@ -19,6 +20,8 @@ TempoProducer::TempoProducer(std::shared_ptr<Channel> source)
       channels_(source_->channels()),
       source_rate_(static_cast<float>(source_->info().freq)),
       input_(static_cast<size_t>(kInputFrames * channels_)),
+      transposer_(channels_, std::lround(kGlideSeconds * source_->info().freq)),
+      stretched_(static_cast<size_t>(kInputFrames * channels_)),
       freq_(source_rate_) {
     touch_->setChannels(static_cast<unsigned>(channels_));
     touch_->setSampleRate(static_cast<unsigned>(source_->info().freq));
@@ -28,10 +31,16 @@ TempoProducer::TempoProducer(std::shared_ptr<Channel> source)
 
 TempoProducer::~TempoProducer() = default;
 
+double TempoProducer::TouchTempo() const {
+    return (1.0 + tempo_ / 100.0) / std::pow(2.0, pitch_ / 12.0);
+}
+
+double TempoProducer::Step() const {
+    return std::pow(2.0, pitch_ / 12.0) * freq_ / source_rate_;
+}
+
 void TempoProducer::ApplyOptions() {
-    touch_->setTempoChange(tempo_);
-    touch_->setPitchSemiTones(static_cast<double>(pitch_));
-    touch_->setRate(freq_ / source_rate_);
+    touch_->setTempo(TouchTempo());
     touch_->setSetting(SETTING_USE_AA_FILTER, use_aa_filter_ ? 1 : 0);
     touch_->setSetting(SETTING_AA_FILTER_LENGTH, aa_filter_length_);
     touch_->setSetting(SETTING_USE_QUICKSEEK, quick_algorithm_ ? 1 : 0);
@@ -40,21 +49,44 @@ void TempoProducer::ApplyOptions() {
     touch_->setSetting(SETTING_OVERLAP_MS, overlap_ms_);
 }
 
+void TempoProducer::Transpose() {
+    const auto chunk = static_cast<unsigned>(kInputFrames);
+    for (unsigned got; (got = touch_->receiveSamples(stretched_.data(), chunk)) > 0;)
+        transposer_.Process(stretched_.data(), got, Step(), &pending_);
+}
+
 ProducedBlock TempoProducer::Produce(float* out, int64_t frames) {
     ProducedBlock block;
     block.source_frame = static_cast<int64_t>(std::llround(source_cursor_));
-    block.source_per_frame = 1.0 / touch_->getInputOutputSampleRatio();
+    block.source_per_frame = (1.0 + tempo_ / 100.0) * freq_ / source_rate_;
     while (block.frames < frames && !detached_) {
+        const int64_t ready = static_cast<int64_t>(pending_.size() - pending_at_) / channels_;
+        if (ready > 0) {
+            const int64_t n = std::min(ready, frames - block.frames);
+            std::copy_n(pending_.begin() + static_cast<std::ptrdiff_t>(pending_at_), n * channels_,
+                        out + block.frames * channels_);
+            pending_at_ += static_cast<size_t>(n * channels_);
+            block.frames += n;
+            if (pending_at_ == pending_.size()) {
+                pending_.clear();
+                pending_at_ = 0;
+            }
+            continue;
+        }
         if (touch_->numSamples() > 0) {
-            const unsigned want =
-                static_cast<unsigned>(std::min<int64_t>(frames - block.frames, 1 << 20));
-            block.frames += touch_->receiveSamples(out + block.frames * channels_, want);
+            Transpose();
             continue;
         }
         if (source_done_) {
-            if (flushed_) break;
-            touch_->flush();
-            flushed_ = true;
+            if (!flushed_) {
+                touch_->flush();
+                flushed_ = true;
+            } else if (!transposer_flushed_) {
+                transposer_.Flush(&pending_);
+                transposer_flushed_ = true;
+            } else {
+                break;
+            }
             continue;
         }
         bool ended = false;
@@ -65,7 +97,8 @@ ProducedBlock TempoProducer::Produce(float* out, int64_t frames) {
         else if (got == 0)
             break;  // the source has nothing ready yet
     }
-    block.ended = detached_ || (flushed_ && touch_->numSamples() == 0);
+    block.ended =
+        detached_ || (transposer_flushed_ && pending_.empty() && touch_->numSamples() == 0);
     source_cursor_ += block.frames * block.source_per_frame;
     return block;
 }
@@ -78,8 +111,12 @@ bool TempoProducer::Seek(int64_t frame) {
     }
     if (!source_->SetPositionFrames(frame)) return false;
     touch_->clear();
+    transposer_.Reset();
+    pending_.clear();
+    pending_at_ = 0;
     source_done_ = false;
     flushed_ = false;
+    transposer_flushed_ = false;
     source_cursor_ = static_cast<double>(frame);
     return true;
 }
@@ -99,18 +136,17 @@ bool TempoProducer::SetAttribute(uint32_t attrib, float value) {
         case kAttribTempo:
             if (!(value >= -95 && value <= 5000)) break;
             tempo_ = value;
-            touch_->setTempoChange(tempo_);
+            touch_->setTempo(TouchTempo());
             return true;
         case kAttribTempoPitch:
             if (!(value >= -60 && value <= 60)) break;
             pitch_ = value;
-            touch_->setPitchSemiTones(static_cast<double>(pitch_));
+            touch_->setTempo(TouchTempo());
             return true;
         case kAttribTempoFreq:
             if (value == 0) value = source_rate_;
             if (!(value >= source_rate_ * 0.05f && value <= source_rate_ * 50)) break;
             freq_ = value;
-            touch_->setRate(freq_ / source_rate_);
             return true;
         case kAttribTempoUseAaFilter:
             use_aa_filter_ = value != 0;

@@ -1,11 +1,17 @@
 // The tempo producer: a decode channel pulled through SoundTouch (float samples), with tempo,
 // pitch and rate attributes and SoundTouch's processing options.
+//
+// SoundTouch only stretches time here; pitch and rate are one band-limited resampling after
+// it. SoundTouch's own transposer reorders its chain whenever the pitch crosses or leaves
+// unity, and the sound jumps there (clicks near full scale on a steady tone); a change of
+// stretch and a change of resampling step are both smooth.
 #pragma once
 
 #include <memory>
 #include <vector>
 
 #include "audio/stream_producer.h"
+#include "audio/stream_resampler.h"
 
 namespace soundtouch {
 class SoundTouch;
@@ -34,6 +40,12 @@ public:
 
 private:
     void ApplyOptions();
+    // SoundTouch's tempo: the stretch that the resampling step then completes.
+    double TouchTempo() const;
+    // Stretched frames per output frame: the pitch ratio times the rate.
+    double Step() const;
+    // Moves what SoundTouch has ready through the resampler into pending_.
+    void Transpose();
 
     std::shared_ptr<Channel> source_;
     std::unique_ptr<soundtouch::SoundTouch> touch_;
@@ -42,6 +54,11 @@ private:
     std::vector<float> input_;
     bool source_done_ = false;
     bool flushed_ = false;
+    bool transposer_flushed_ = false;
+    StreamResampler transposer_;
+    std::vector<float> stretched_;  // SoundTouch's output on its way to the resampler
+    std::vector<float> pending_;    // resampled frames not given out yet
+    size_t pending_at_ = 0;         // in floats
     bool detached_ = false;
     double source_cursor_ = 0;  // source frame the next output frame stands for
 

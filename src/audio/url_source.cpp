@@ -17,6 +17,7 @@
 #include "audio/ffmpeg_decoder.h"
 #include "audio/ffmpeg_handles.h"
 #include "audio/icy_headers.h"
+#include "audio/tag_reader.h"
 #include "base/ascii_text.h"
 
 extern "C" {
@@ -118,6 +119,8 @@ private:
     void Run();
     void OnOpen(AVFormatContext* fmt);
     void OnPacket(AVFormatContext* fmt);
+    // The decoder's length, unless the transport says the stream never ends.
+    int64_t KnownLength() const { return endless_.load() ? -1 : decoder_->LengthFrames(); }
     int64_t FilledLocked() const { return write_ - read_; }
     void WriteLocked(const float* frames, int64_t count);
     // Raises the download sync once the download is complete and the stream is in use.
@@ -132,6 +135,9 @@ private:
     std::atomic<Handle> handle_{0};
     std::atomic<int64_t> length_{-1};
     std::atomic<bool> stalled_{false};
+    // No Content-Length: a live stream, whatever the first frame's header claims (a radio
+    // station's Xing/Info frame tells the length of nothing). HLS has its own playlist.
+    std::atomic<bool> endless_{false};
 
     mutable std::mutex lock_;
     std::condition_variable wake_;
@@ -157,6 +163,7 @@ private:
     std::vector<std::string> http_headers_;
     std::vector<std::string> icy_headers_;
     std::string meta_;
+    TagMap container_tags_;  // the file's own tags (ID3v2, Vorbis comments ...), set at Open
 
     std::vector<float> chunk_;
     std::thread thread_;
@@ -189,10 +196,13 @@ void UrlSource::OnOpen(AVFormatContext* fmt) {
     std::vector<std::string> http;
     if (const std::string mime = OptString(pb, "mime_type"); !mime.empty())
         http.push_back("Content-Type: " + mime);
+    int64_t size = -1;
     if (pb != nullptr) {
-        if (const int64_t size = avio_size(fmt->pb); size > 0)
-            http.push_back("Content-Length: " + std::to_string(size));
+        size = avio_size(fmt->pb);
+        if (size > 0) http.push_back("Content-Length: " + std::to_string(size));
     }
+    const bool playlist = fmt->iformat != nullptr && std::strcmp(fmt->iformat->name, "hls") == 0;
+    endless_.store(size <= 0 && !playlist);
     http.insert(http.end(), icy.begin(), icy.end());
     const std::string packet = OptString(pb, "icy_metadata_packet");
     std::lock_guard guard(tags_lock_);
@@ -235,7 +245,11 @@ int UrlSource::Open(const std::string& url, const NetOptions& options) {
         return timed_out_.load() ? kErrorTimeout : error;
     }
     format_ = decoder_->Format();
-    length_.store(decoder_->LengthFrames());
+    length_.store(KnownLength());
+    for (const TagKind kind : {TagKind::kId3, TagKind::kId3v2, TagKind::kOgg, TagKind::kApe,
+                               TagKind::kMp4, TagKind::kWma, TagKind::kRiffInfo}) {
+        if (std::optional<TagBlock> block = decoder_->Tags(kind)) container_tags_[kind] = *block;
+    }
     bitrate_ = decoder_->BitrateKbps();
     if (bitrate_ <= 0) {
         std::lock_guard guard(tags_lock_);
@@ -284,7 +298,7 @@ void UrlSource::Run() {
             ArmDeadline();
             timed_out_.store(false);
             const bool ok = decoder_->SeekFrame(target);
-            const int64_t length = decoder_->LengthFrames();
+            const int64_t length = KnownLength();
             lock.lock();
             if (ok) {
                 read_ = write_ = 0;
@@ -302,7 +316,7 @@ void UrlSource::Run() {
         lock.unlock();
         ArmDeadline();
         const int64_t got = std::max<int64_t>(decoder_->Read(chunk_.data(), want), 0);
-        const int64_t length = decoder_->LengthFrames();
+        const int64_t length = KnownLength();
         lock.lock();
         length_.store(length);
         if (seek_asked_ != seek_done_) continue;  // read from where the seek leaves
@@ -408,8 +422,11 @@ std::optional<TagBlock> UrlSource::Tags(TagKind kind) const {
             if (meta_.empty()) return std::nullopt;
             block.raw = meta_;
             return block;
-        default:
-            return std::nullopt;
+        default: {
+            const auto it = container_tags_.find(kind);
+            if (it == container_tags_.end()) return std::nullopt;
+            return it->second;
+        }
     }
 }
 

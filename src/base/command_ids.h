@@ -98,6 +98,8 @@ inline constexpr int kSavePreset = 7200;
 
 namespace lumen::msg {
 
+inline constexpr int kCopyData = 0x004A;  // a hand-over record (WM_COPYDATA)
+inline constexpr int kCommand = 0x0111;   // a posted command (WM_COMMAND)
 inline constexpr int kUser = 0x0400;
 inline constexpr int kSpeech = kUser + 1;             // 1025
 inline constexpr int kStreamMetadata = kUser + 3;     // 1027
@@ -107,6 +109,17 @@ inline constexpr int kTrayIcon = kUser + 10;          // 1034
 inline constexpr int kEpisodeDownload = kUser + 101;  // 1125
 inline constexpr int kUpdateCheck = kUser + 200;      // 1224
 inline constexpr int kUpdateInstall = kUser + 201;    // 1225
+
+// Our own, above the design's numbers.
+inline constexpr int kEndOfTrack = kUser + 50;           // the played stream ended
+inline constexpr int kDownloadComplete = kUser + 51;     // a URL's whole file arrived
+inline constexpr int kVideoFileLoaded = kUser + 52;      // the video player has opened its file
+inline constexpr int kUpdateProgress = kUser + 53;       // new byte counts of the update download
+inline constexpr int kUpdateDownloadEnded = kUser + 54;  // the update download ended (outcome)
+
+// Mouse messages carried in lParam of kTrayIcon.
+inline constexpr int kTrayDoubleClick = 0x0203;
+inline constexpr int kTrayRightButtonUp = 0x0205;
 
 }  // namespace lumen::msg
 

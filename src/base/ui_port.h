@@ -53,7 +53,8 @@ public:
     virtual void OpenDialog(DialogId dialog) = 0;
 };
 
-// The main window as the switchboard's handlers see it.
+// The main window as the switchboard's handlers see it. What it shows (status bar, title, the
+// shuffle check) follows the events the core publishes; nothing here refreshes it.
 class ShellWindow {
 public:
     virtual ~ShellWindow() = default;
@@ -64,9 +65,6 @@ public:
     virtual void RemoveTrayIcon() = 0;
     // Brings the window forward (restoring it from the tray or from minimised).
     virtual void BringToFront() = 0;
-    virtual void UpdateStatusBar() = 0;
-    virtual void UpdateWindowTitle() = 0;
-    virtual void SetShuffleCheck(bool on) = 0;
     // Ends the program through the exit sequence (closing the main window).
     virtual void CloseWindow() = 0;
 };

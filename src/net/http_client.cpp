@@ -47,6 +47,10 @@ std::string TrimMessage(std::string text) {
     return text;
 }
 
+int AbortWhenFlagSet(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<const std::atomic<bool>*>(user)->load() ? 1 : 0;
+}
+
 // One easy handle with everything it points to, released on every path.
 class Request {
 public:
@@ -93,6 +97,14 @@ public:
         }
         if (connect_to_ != nullptr) curl_easy_setopt(h, CURLOPT_CONNECT_TO, connect_to_);
         if (config.test.bypass_proxy) curl_easy_setopt(h, CURLOPT_NOPROXY, "*");
+    }
+
+    // A set flag aborts the transfer, also while it waits for the server.
+    void AbortWhenSet(const std::atomic<bool>* flag) {
+        if (flag == nullptr) return;
+        curl_easy_setopt(handle_, CURLOPT_XFERINFOFUNCTION, &AbortWhenFlagSet);
+        curl_easy_setopt(handle_, CURLOPT_XFERINFODATA, flag);
+        curl_easy_setopt(handle_, CURLOPT_NOPROGRESS, 0L);
     }
 
     void FollowRedirects() {
@@ -523,7 +535,8 @@ std::string FetchApiText(const std::string& url) {
     return DecodeBodyText(ApiBlocks(sink.body));
 }
 
-std::string ReleaseApiGet(const std::string& host, const std::string& path, bool secure) {
+std::string ReleaseApiGet(const std::string& host, const std::string& path, bool secure,
+                          const std::atomic<bool>* cancel) {
     if (!IsPlainHost(host)) return {};
     const WebConfig config = GetWebConfig();
     Request request;
@@ -531,6 +544,7 @@ std::string ReleaseApiGet(const std::string& host, const std::string& path, bool
     request.Configure(config, kBodyBlock);
     request.FollowRedirects();
     curl_easy_setopt(request.get(), CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+    request.AbortWhenSet(cancel);
     request.AddHeader("Accept: application/vnd.github.v3+json");
     request.AddHeader(std::string("User-Agent: ") + kUserAgent);
     const std::string url = HostUrl(secure, host, path);
@@ -538,19 +552,22 @@ std::string ReleaseApiGet(const std::string& host, const std::string& path, bool
     MemorySink sink;
     sink.zero_cut_per_chunk = true;
     const MemoryOutcome outcome = PerformToMemory(request, sink, config.limits.text_body_cap, url);
-    if (outcome.status == 0) return {};
+    if (outcome.status == 0 || (cancel != nullptr && cancel->load())) return {};
     return sink.body;
 }
 
 bool DownloadFileWithProgress(const std::string& url, const fs::path& destination,
-                              const DownloadProgress& progress, int redirect_budget) {
+                              const DownloadProgress& progress, int redirect_budget,
+                              const std::atomic<bool>* cancel) {
     std::string host;
     std::string path;
     if (!IsHttpUrl(url) || !CrackUrl(url, host, path)) return false;
+    if (cancel != nullptr && cancel->load()) return false;
     const WebConfig config = GetWebConfig();
     Request request;
     if (!request) return false;
     request.Configure(config, kProgressBlock);
+    request.AbortWhenSet(cancel);
     curl_easy_setopt(request.get(), CURLOPT_URL, url.c_str());
 
     DeferredFileSink sink;
@@ -576,7 +593,8 @@ bool DownloadFileWithProgress(const std::string& url, const fs::path& destinatio
         const std::string location = request.RedirectUrl();
         if (!location.empty()) {
             CloseFile(sink.file);
-            return DownloadFileWithProgress(location, destination, progress, redirect_budget - 1);
+            return DownloadFileWithProgress(location, destination, progress, redirect_budget - 1,
+                                            cancel);
         }
         // No Location: the redirect page is what there is to keep.
         if (code != CURLE_OK) return fail();

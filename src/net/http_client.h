@@ -50,16 +50,19 @@ bool DownloadUrlToFile(const std::string& url, const std::filesystem::path& dest
 std::string FetchApiText(const std::string& url);
 
 // Release API: "Accept: application/vnd.github.v3+json", TLS 1.2 or later. Body bytes, empty
-// on failure.
-std::string ReleaseApiGet(const std::string& host, const std::string& path, bool secure);
+// on failure. A set `cancel` flag (checked while waiting as well) ends the request: empty.
+std::string ReleaseApiGet(const std::string& host, const std::string& path, bool secure,
+                          const std::atomic<bool>* cancel = nullptr);
 
 // (bytes written so far, content length or 0); false cancels.
 using DownloadProgress = std::function<bool(std::uint64_t written, std::uint64_t content_length)>;
 
 // Follows at most `redirect_budget` redirects itself; a longer chain fails before anything is
 // written. True when at least one byte was written; a cancel or failure deletes the file.
+// Besides the progress callback, a set `cancel` flag ends the transfer, also while it waits.
 bool DownloadFileWithProgress(const std::string& url, const std::filesystem::path& destination,
-                              const DownloadProgress& progress, int redirect_budget);
+                              const DownloadProgress& progress, int redirect_budget,
+                              const std::atomic<bool>* cancel = nullptr);
 
 // https GET on port 443. True with a non-empty body.
 bool HttpsGetBody(const std::string& host, const std::string& path, std::string& body);

@@ -128,6 +128,9 @@ fs::path MusicFolder() {
 fs::path DownloadsFolder() {
     return UserDir("XDG_DOWNLOAD_DIR", "Downloads");
 }
+fs::path PicturesFolder() {
+    return UserDir("XDG_PICTURES_DIR", "Pictures");
+}
 
 std::filesystem::path DefaultLogPath() {
     return StateHome() / "Lumenplayer" / "lumenplayer.log";

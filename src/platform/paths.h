@@ -30,10 +30,11 @@ std::filesystem::path RuntimeDir();
 // The user's home: $HOME, else the password database entry.
 std::filesystem::path HomeFolder();
 
-// Music and Downloads from ~/.config/user-dirs.dirs (XDG_MUSIC_DIR, XDG_DOWNLOAD_DIR), else
-// ~/Music and ~/Downloads.
+// Music, Downloads and Pictures from ~/.config/user-dirs.dirs (XDG_MUSIC_DIR,
+// XDG_DOWNLOAD_DIR, XDG_PICTURES_DIR), else ~/Music, ~/Downloads and ~/Pictures.
 std::filesystem::path MusicFolder();
 std::filesystem::path DownloadsFolder();
+std::filesystem::path PicturesFolder();
 
 // $TMPDIR when set and absolute, else /tmp.
 std::filesystem::path TempFolder();

@@ -2,22 +2,23 @@
 
 #include "audio/audio_library.h"
 #include "audio/format_modules.h"
+#include "base/command_ids.h"
+#include "base/event_hub.h"
+#include "base/player_events.h"
 #include "base/text_table.h"
 #include "base/ui_port.h"
 #include "effects/effect_chain.h"
-#include "playback/media_state.h"
+#include "playback/now_playing.h"
 #include "playback/open_media.h"
 #include "playback/playback_ports.h"
 #include "playlist/playlist.h"
 #include "speech/speech_queue.h"
 #include "store/settings_file.h"
-#include "tempo/tempo_processor.h"
 
 namespace lumen::playback {
 
 namespace {
 constexpr int kOutputRate = 44100;
-constexpr int kFirstDeviceCommand = 5000;
 
 bool InitOn(int index) {
     return audio::InitOutput(index, kOutputRate);
@@ -98,21 +99,18 @@ std::vector<DeviceMenuItem> DeviceMenuItems() {
     for (int index = 1; audio::GetDeviceInfo(index, &info); ++index) {
         if (!(info.flags & audio::kDeviceEnabled)) continue;
         bool checked = index == current || (current == -1 && (info.flags & audio::kDeviceDefault));
-        items.push_back({info.name, kFirstDeviceCommand + index, checked});
+        items.push_back({info.name, cmd::kDeviceFirst + index, checked});
     }
     return items;
 }
 
 bool ReinitialiseOnDevice(int index) {
-    MediaState& media = Media();
     store::Settings& settings = store::AppSettings();
-    const bool was_playing = media.output_stream != 0 &&
-                             audio::ChannelIsActive(media.output_stream) == audio::kActivePlaying;
+    const bool was_playing = CurrentPlayState() == PlayState::kPlaying;
     double position = 0;
     std::string item;
-    if (media.output_stream != 0) {
-        tempo::TempoProcessor* engine = tempo::CurrentTempoProcessor();
-        if (engine != nullptr && engine->IsActive()) position = engine->GetPosition();
+    if (HasStream()) {
+        position = CurrentPositionSeconds();
         item = playlist::CurrentEntry();
         CloseAudio();
     }
@@ -120,14 +118,10 @@ bool ReinitialiseOnDevice(int index) {
     if (InitOn(index)) {
         settings.device_index = index;
         settings.device_name = DeviceNameOfIndex(index);
-        if (!item.empty() && OpenMedia(item) && media.output_stream != 0) {
-            if (tempo::TempoProcessor* engine = tempo::CurrentTempoProcessor())
-                engine->SetPosition(position);
-            if (!was_playing) audio::ChannelPause(media.output_stream);
-            if (Ports().window != nullptr) {
-                Ports().window->UpdateWindowTitle();
-                Ports().window->UpdateStatusBar();
-            }
+        if (!item.empty() && OpenMedia(item) && HasStream()) {
+            SetEnginePosition(position);
+            if (!was_playing) audio::ChannelPause(PlayedStream());
+            events::Publish(events::PlayStateChanged{});
         }
         return true;
     }

@@ -2,6 +2,7 @@
 
 #include "base/ascii_text.h"
 #include "base/text_table.h"
+#include "playback/now_playing.h"
 #include "playback/transport.h"
 #include "playlist/playlist.h"
 #include "speech/speech_queue.h"

@@ -10,6 +10,7 @@
 #include "base/ascii_text.h"
 #include "base/text_table.h"
 #include "playback/media_state.h"
+#include "playback/now_playing.h"
 #include "playback/transport.h"
 #include "speech/speech_queue.h"
 

@@ -7,7 +7,6 @@
 #include <cstdio>
 
 #include "audio/audio_library.h"
-#include "base/command_ids.h"
 #include "base/text_table.h"
 #include "effects/effect_chain.h"
 #include "effects/effect_values.h"
@@ -283,49 +282,6 @@ std::string FormatEffectParameter(int id, float value) {
         std::snprintf(line, sizeof line, "%s %.0f%s", row.name, value, row.unit);
     }
     return line;
-}
-
-bool HandleEffectCommand(int command) {
-    switch (command) {
-        case cmd::kPreviousEffect:
-            SelectEffectParameter(-1);
-            return true;
-        case cmd::kNextEffect:
-            SelectEffectParameter(+1);
-            return true;
-        case cmd::kEffectUp:
-            AdjustEffectParameter(+1);
-            return true;
-        case cmd::kEffectDown:
-            AdjustEffectParameter(-1);
-            return true;
-        case cmd::kEffectReset:
-            ResetEffectParameter();
-            return true;
-        case cmd::kEffectMinimum:
-            MinimizeEffectParameter();
-            return true;
-        case cmd::kEffectMaximum:
-            MaximizeEffectParameter();
-            return true;
-        case cmd::kToggle3dAudio:
-            ToggleEffect(kSpatialAudio);
-            return true;
-        case cmd::kToggleConvolution:
-            ToggleEffect(kConvolution);
-            return true;
-        default:
-            break;
-    }
-    if (command >= cmd::kToggleCycleVolume && command < cmd::kToggleCycleVolume + 4) {
-        ToggleStreamParameter(command - cmd::kToggleCycleVolume);
-        return true;
-    }
-    if (command >= cmd::kToggleReverb && command <= cmd::kToggleReverb + kCenterCancel) {
-        ToggleEffect(command - cmd::kToggleReverb);
-        return true;
-    }
-    return false;
 }
 
 }  // namespace lumen::effects

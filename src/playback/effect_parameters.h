@@ -21,8 +21,7 @@ void LoadEffectValuesFromSettings();
 // The ids that the [ and ] keys walk through, in table order.
 std::vector<int> BuildEffectCycle();
 
-// Commands. 230/231: SelectEffectParameter(-1/+1); 232/233: AdjustEffectParameter(+1/-1);
-// 234 reset, 235 minimum, 236 maximum; 240..243: ToggleStreamParameter(0..3).
+// The operations of the effect keys (their command rows are in the shell's command table).
 void SelectEffectParameter(int direction);
 void AdjustEffectParameter(int direction);
 void ResetEffectParameter();
@@ -37,8 +36,5 @@ void SetCurrentEffectParameter(int id);
 
 // The line AnnounceEffectParameter speaks for parameter `id` at `value`.
 std::string FormatEffectParameter(int id, float value);
-
-// Runs the effect command `command` (230..236, 240..249, 251, 252); false for other numbers.
-bool HandleEffectCommand(int command);
 
 }  // namespace lumen::effects

@@ -8,11 +8,16 @@
 #include "base/ascii_text.h"
 #include "base/command_ids.h"
 #include "base/entry_name.h"
+#include "base/event_hub.h"
+#include "base/player_events.h"
 #include "base/text_table.h"
 #include "base/ui_port.h"
 #include "effects/effect_chain.h"
+#include "net/video_site.h"
 #include "playback/media_state.h"
+#include "playback/now_playing.h"
 #include "playback/playback_ports.h"
+#include "playback/video_port.h"
 #include "playlist/playlist.h"
 #include "store/settings_file.h"
 #include "tempo/tempo_processor.h"
@@ -23,12 +28,6 @@ namespace {
 
 void ShowError(const std::string& text) {
     if (Ports().ui != nullptr) Ports().ui->ShowMessage("Lumenplayer", text, MessageIcon::kError);
-}
-
-void Refresh() {
-    if (Ports().window == nullptr) return;
-    Ports().window->UpdateWindowTitle();
-    Ports().window->UpdateStatusBar();
 }
 
 // Audio-library callbacks: they run on the library's sync thread and only post.
@@ -86,7 +85,20 @@ void FinishOutput(MediaState& media, bool apply_rate) {
 
 namespace {
 uint32_t g_default_sound_font = 0;
+// Longest ring-out; it ends sooner once the effects are quiet.
+constexpr float kEffectTailSeconds = 20.0f;
 }  // namespace
+
+void UpdateEffectTail() {
+    const MediaState& media = Media();
+    if (media.output_stream == 0) return;
+    const bool rings = effects::IsEffectEnabled(effects::kReverb) ||
+                       effects::IsEffectEnabled(effects::kEcho) ||
+                       effects::IsEffectEnabled(effects::kConvolution);
+    const bool stops = !media.live && playlist::EndOfTrackStops();
+    audio::ChannelSetAttribute(media.output_stream, audio::kAttribTail,
+                               rings && stops ? kEffectTailSeconds : 0.0f);
+}
 
 uint32_t DefaultSoundFont() {
     return g_default_sound_font;
@@ -172,16 +184,24 @@ void CloseAudio() {
     media.live = false;
 }
 
+void StopVideo() {
+    if (Media().kind == MediaKind::kVideo && Video() != nullptr) Video()->StopPlayer();
+}
+
 bool OpenMedia(const std::string& path) {
     if (IsWebAddress(path)) return OpenUrl(path, false);
 
     if (IsVideoFile(path)) {
+        VideoPlayer* video = Video();
+        if (video != nullptr && video->Available()) return video->OpenFile(path);
+        const std::string reason = video != nullptr ? video->LastError() : std::string();
         if (Ports().ui != nullptr)
             Ports().ui->ShowMessage(
                 "Lumenplayer",
                 text::LookUpText("Cannot play video file:") + "\n" + EntryFileName(path) + "\n\n" +
                     text::LookUpText("The video playback engine could not be loaded. Please "
-                                     "reinstall Lumenplayer."),
+                                     "reinstall Lumenplayer.") +
+                    (reason.empty() ? "" : "\n\n(Technical detail: " + reason + ")"),
                 MessageIcon::kWarning);
         return false;
     }
@@ -189,6 +209,7 @@ bool OpenMedia(const std::string& path) {
     MediaState& media = Media();
     media.opening = true;
     media.live = false;
+    StopVideo();
     CloseAudio();
 
     const store::Settings& settings = store::AppSettings();
@@ -227,18 +248,20 @@ bool OpenMedia(const std::string& path) {
     }
     FinishOutput(media, true);
     effects::ApplyEffectChain(media.output_stream);
+    UpdateEffectTail();
     media.end_sync =
         audio::ChannelSetSync(media.output_stream, audio::kSyncEnd, 0, OnEndOfStream, nullptr);
 
     const double remembered = Ports().remembered_position ? Ports().remembered_position(path) : 0;
-    if (remembered > 0) tempo::CurrentTempoProcessor()->SetPosition(remembered);
+    if (remembered > 0) SetEnginePosition(remembered);
     audio::ChannelPlay(media.output_stream, false);
     if (Ports().load_chapters) Ports().load_chapters(media.information_stream);
 
     media.kind = MediaKind::kAudio;
+    if (media.video_shown && Video() != nullptr) Video()->HideSurface();
     media.video_shown = false;
     media.opening = false;
-    Refresh();
+    events::Publish(events::TrackChanged{});
     return true;
 }
 
@@ -250,8 +273,11 @@ bool OpenUrl(const std::string& url, bool quiet) {
                 MessageIcon::kWarning);
         return false;
     }
+    if (net::IsVideoSiteAddress(url) && Video() != nullptr && Video()->Available())
+        return Video()->OpenUrl(url);
     MediaState& media = Media();
     media.opening = true;
+    StopVideo();
     CloseAudio();
 
     // Our URL stream serves every format the AAC add-on and the plain library took, blocking
@@ -286,6 +312,7 @@ bool OpenUrl(const std::string& url, bool quiet) {
     FinishOutput(media, !media.live);
     audio::ChannelSetAttribute(media.output_stream, audio::kAttribBuffer, 1.0f);
     effects::ApplyEffectChain(media.output_stream);
+    UpdateEffectTail();
     media.end_sync =
         audio::ChannelSetSync(media.output_stream, audio::kSyncEnd, 0, OnEndOfStream, nullptr);
     if (!media.live && media.information_stream != 0) {
@@ -296,9 +323,10 @@ bool OpenUrl(const std::string& url, bool quiet) {
     }
     audio::ChannelPlay(media.output_stream, false);
     media.kind = MediaKind::kAudio;
+    if (media.video_shown && Video() != nullptr) Video()->HideSurface();
     media.video_shown = false;
     media.opening = false;
-    Refresh();
+    events::Publish(events::TrackChanged{});
     return true;
 }
 

@@ -8,14 +8,12 @@
 
 namespace lumen {
 class UiPort;
-class ShellWindow;
 }  // namespace lumen
 
 namespace lumen::playback {
 
 struct PlaybackPorts {
     UiPort* ui = nullptr;
-    ShellWindow* window = nullptr;
     // Thread-safe posts to the main thread (the audio library's callbacks use them).
     std::function<void(int command, intptr_t lparam)> post_command;
     std::function<void(int message)> post_message;

@@ -3,24 +3,18 @@
 #include <vector>
 
 #include "playback/media_state.h"
+#include "playback/now_playing.h"
 #include "playback/open_media.h"
 #include "playback/transport.h"
 #include "playlist/playlist.h"
 #include "store/database.h"
 #include "store/settings_file.h"
-#include "tempo/tempo_processor.h"
 
 namespace lumen::store {
 
 namespace {
 
 constexpr size_t kEntryChars = 2048;
-
-tempo::TempoProcessor* ActiveEngine() {
-    if (playback::Media().output_stream == 0) return nullptr;
-    tempo::TempoProcessor* engine = tempo::CurrentTempoProcessor();
-    return engine != nullptr && engine->IsActive() ? engine : nullptr;
-}
 
 }  // namespace
 
@@ -39,8 +33,7 @@ void WritePlaybackState(IniDocument& ini, const Settings& settings) {
         ini.Set("Playlist", "Track" + std::to_string(i), list.entries[i]);
     ini.Set("State", "CurrentTrack", std::to_string(list.current));
     if (playlist::HasCurrentItem()) {
-        tempo::TempoProcessor* engine = ActiveEngine();
-        const double position = engine != nullptr ? engine->GetPosition() : 0.0;
+        const double position = playback::CurrentPositionSeconds();
         ini.Set("State", "LastFile", playlist::CurrentEntry());
         ini.Set("State", "LastPosition", FormatReal(position, 2));
     } else {
@@ -79,16 +72,15 @@ void RestorePlaybackState(const std::filesystem::path& file) {
     if (state.current < 0) return;
     playlist::Playlist().current = state.current;
     // Opened directly: not a new recent file, and no track change is announced.
-    if (!playback::OpenMedia(playlist::CurrentEntry()) || playback::Media().live) return;
+    if (!playback::OpenMedia(playlist::CurrentEntry()) || playback::IsLive()) return;
     if (state.position > 0) playback::SeekTo(state.position);
 }
 
 double RememberedPosition(const std::string& entry) {
     const int minutes = AppSettings().remember_pos_minutes;
     if (minutes == 0) return 0;
-    tempo::TempoProcessor* engine = ActiveEngine();
-    if (engine == nullptr) return 0;
-    const double length = engine->GetLength();
+    if (playback::ActiveEngine() == nullptr) return 0;
+    const double length = playback::CurrentLengthSeconds();
     if (minutes * 60.0 > length) return 0;
     const double position = GetFilePosition(entry);
     return position > 0 && position < length ? position : 0;
@@ -97,9 +89,9 @@ double RememberedPosition(const std::string& entry) {
 void SaveRememberedPosition(const std::string& entry) {
     const int minutes = AppSettings().remember_pos_minutes;
     if (minutes == 0) return;
-    tempo::TempoProcessor* engine = ActiveEngine();
-    if (engine == nullptr || minutes * 60.0 > engine->GetLength()) return;
-    SaveFilePosition(entry, engine->GetPosition());
+    if (playback::ActiveEngine() == nullptr || minutes * 60.0 > playback::CurrentLengthSeconds())
+        return;
+    SaveFilePosition(entry, playback::CurrentPositionSeconds());
 }
 
 }  // namespace lumen::store

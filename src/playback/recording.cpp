@@ -5,6 +5,8 @@
 #include <system_error>
 
 #include "audio/audio_library.h"
+#include "base/event_hub.h"
+#include "base/player_events.h"
 #include "base/text_table.h"
 #include "base/ui_port.h"
 #include "platform/paths.h"
@@ -45,10 +47,6 @@ std::string Extension(int format) {
     }
 }
 
-void RefreshStatus() {
-    if (Ports().window != nullptr) Ports().window->UpdateStatusBar();
-}
-
 void Warn(const std::string& key, MessageIcon icon, const std::string& suffix = {}) {
     if (Ports().ui != nullptr)
         Ports().ui->ShowMessage("Lumenplayer", text::LookUpText(key.c_str()) + suffix, icon);
@@ -80,7 +78,7 @@ void StopRecording() {
     audio::EncodeStop(state.encoder);
     state = {};
     speech::speak(text::LookUpText("Recording stopped"), true);
-    RefreshStatus();
+    events::Publish(events::RecordingChanged{false});
 }
 
 void ToggleRecording() {
@@ -151,7 +149,7 @@ void ToggleRecording() {
     state.recording = true;
     state.encoder = encoder;
     speech::speak(text::LookUpText("Recording started"), true);
-    RefreshStatus();
+    events::Publish(events::RecordingChanged{true});
 }
 
 }  // namespace lumen::playback

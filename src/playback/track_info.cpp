@@ -9,10 +9,10 @@
 #include "base/text_table.h"
 #include "base/time_format.h"
 #include "playback/media_state.h"
+#include "playback/now_playing.h"
 #include "playlist/playlist.h"
 #include "speech/speech_queue.h"
 #include "store/database.h"
-#include "tempo/tempo_processor.h"
 
 namespace lumen::playback {
 
@@ -88,8 +88,7 @@ std::string TitleAnswer() {
 }
 
 std::string DurationAnswer() {
-    tempo::TempoProcessor* engine = tempo::CurrentTempoProcessor();
-    const double length = engine != nullptr && engine->IsActive() ? engine->GetLength() : 0;
+    const double length = CurrentLengthSeconds();
     if (length <= 0)
         return T(IsWebAddress(playlist::CurrentEntry()) ? "Live stream" : "Unknown duration");
     const long long s = static_cast<long long>(length);
@@ -231,8 +230,7 @@ InfoWindow TrackInfoWindow(int key) {
             break;
         }
         case 9: {
-            tempo::TempoProcessor* engine = tempo::CurrentTempoProcessor();
-            double length = engine != nullptr && engine->IsActive() ? engine->GetLength() : 0;
+            double length = CurrentLengthSeconds();
             if (length <= 0) {
                 int64_t bytes = audio::ChannelGetLength(TagChannel());
                 if (bytes > 0) length = audio::ChannelBytes2Seconds(TagChannel(), bytes);

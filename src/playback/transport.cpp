@@ -6,13 +6,15 @@
 #include <cstdio>
 
 #include "audio/audio_library.h"
+#include "base/event_hub.h"
+#include "base/player_events.h"
 #include "base/text_table.h"
 #include "base/time_format.h"
-#include "base/ui_port.h"
 #include "effects/effect_chain.h"
 #include "playback/media_state.h"
+#include "playback/now_playing.h"
 #include "playback/open_media.h"
-#include "playback/playback_ports.h"
+#include "playback/video_port.h"
 #include "playlist/playlist.h"
 #include "speech/speech_queue.h"
 #include "store/settings_file.h"
@@ -38,23 +40,13 @@ constexpr int kUnitCount = 13;
 
 ChapterHooks g_chapters;
 
-tempo::TempoProcessor* ReadyEngine() {
-    tempo::TempoProcessor* engine = tempo::CurrentTempoProcessor();
-    return engine != nullptr && engine->IsActive() ? engine : nullptr;
-}
-
-void RefreshStatus() {
-    if (Ports().window != nullptr) Ports().window->UpdateStatusBar();
-}
-
-void RefreshAll() {
-    if (Ports().window == nullptr) return;
-    Ports().window->UpdateWindowTitle();
-    Ports().window->UpdateStatusBar();
-}
-
 void Say(const std::string& text) {
     speech::speak(text, true);
+}
+
+// The video player while a video is the current media.
+VideoPlayer* CurrentVideo() {
+    return IsVideo() ? Video() : nullptr;
 }
 
 bool HasChapters() {
@@ -81,10 +73,14 @@ void SetChapterHooks(ChapterHooks hooks) {
 }
 
 void Play() {
+    if (VideoPlayer* video = CurrentVideo()) {
+        video->Resume();
+        events::Publish(events::PlayStateChanged{});
+        return;
+    }
     MediaState& media = Media();
     if (media.output_stream != 0) {
-        if (audio::ChannelIsActive(media.output_stream) == audio::kActivePlaying)
-            if (auto* engine = ReadyEngine()) engine->SetPosition(0);
+        if (CurrentPlayState() == PlayState::kPlaying) SetEnginePosition(0);
         audio::ChannelPlay(media.output_stream, false);
     } else if (!playlist::HasCurrentItem()) {
         if (playlist::PlaylistSize() > 0) playlist::PlayItem(0, true);
@@ -92,14 +88,12 @@ void Play() {
     } else {
         OpenMedia(playlist::CurrentEntry());
     }
-    RefreshAll();
+    events::Publish(events::PlayStateChanged{});
 }
 
 void PlayPause() {
-    MediaState& media = Media();
-    if (media.output_stream != 0 &&
-        audio::ChannelIsActive(media.output_stream) == audio::kActivePlaying) {
-        if (media.live)
+    if (CurrentPlayState() == PlayState::kPlaying) {
+        if (IsLive())
             Stop();
         else
             Pause();
@@ -109,30 +103,40 @@ void PlayPause() {
 }
 
 void Pause() {
-    MediaState& media = Media();
-    if (media.output_stream == 0) return;
-    if (media.live) {
-        Say(text::LookUpText("Cannot pause live stream"));
+    if (VideoPlayer* video = CurrentVideo()) {
+        video->Pause();
+        events::Publish(events::PlayStateChanged{});
         return;
     }
-    audio::ChannelPause(media.output_stream);
+    // Command 213 refuses a live stream aloud (its row in the command table).
+    if (!HasStream() || IsLive()) return;
+    audio::ChannelPause(PlayedStream());
     const int rewind_ms = store::AppSettings().rewind_on_pause_ms;
     if (rewind_ms > 0) SeekBy(-rewind_ms / 1000.0);
-    RefreshAll();
+    events::Publish(events::PlayStateChanged{});
 }
 
 void Stop() {
     MediaState& media = Media();
-    if (media.live) {
+    if (VideoPlayer* video = CurrentVideo()) {
+        video->Close();
+        media.kind = MediaKind::kNone;
+        media.video_shown = false;
+    } else if (media.live) {
         CloseAudio();
     } else if (media.output_stream != 0) {
         audio::ChannelStop(media.output_stream);
-        if (auto* engine = ReadyEngine()) engine->SetPosition(0);
+        SetEnginePosition(0);
     }
-    RefreshAll();
+    events::Publish(events::PlayStateChanged{});
 }
 
 void SeekBy(double delta_seconds) {
+    if (VideoPlayer* video = CurrentVideo()) {
+        video->SeekRelative(delta_seconds);
+        events::Publish(events::PositionChanged{});
+        return;
+    }
     MediaState& media = Media();
     if (media.output_stream == 0 || playlist::Playlist().busy || media.opening) return;
     if (audio::ChannelIsActive(media.output_stream) == audio::kActiveStopped &&
@@ -141,19 +145,20 @@ void SeekBy(double delta_seconds) {
         media.decoding_source = 0;
         return;
     }
-    tempo::TempoProcessor* engine = ReadyEngine();
+    tempo::TempoProcessor* engine = ActiveEngine();
     if (engine == nullptr) return;
     const double length = engine->GetLength();
     if (length <= 0) return;
     engine->SetPosition(std::clamp(engine->GetPosition() + delta_seconds, 0.0, length));
-    RefreshStatus();
+    events::Publish(events::PositionChanged{});
 }
 
 void SeekTo(double seconds) {
-    if (Media().output_stream != 0)
-        if (auto* engine = ReadyEngine())
-            engine->SetPosition(std::min(engine->GetLength(), std::max(0.0, seconds)));
-    RefreshStatus();
+    if (VideoPlayer* video = CurrentVideo())
+        video->SeekAbsolute(seconds);
+    else if (auto* engine = ActiveEngine())
+        engine->SetPosition(std::min(engine->GetLength(), std::max(0.0, seconds)));
+    events::Publish(events::PositionChanged{});
 }
 
 void SeekByUnit(int direction) {
@@ -217,15 +222,15 @@ void SetVolume(float volume) {
     settings.volume = volume;
     effects::Volume().volume.store(volume);
     effects::Volume().legacy.store(settings.legacy_volume);
-    if (settings.legacy_volume && Media().output_stream != 0)
-        effects::ApplyLegacyVolume(Media().output_stream);
+    if (VideoPlayer* video = CurrentVideo()) video->SetVolume(volume);
+    if (settings.legacy_volume && HasStream()) effects::ApplyLegacyVolume(PlayedStream());
     if (settings.speak_volume) {
         char text[64];
         std::snprintf(text, sizeof text, text::LookUpText("Volume %d%%").c_str(),
                       static_cast<int>(std::lround(volume * 100.0f)));
         Say(text);
     }
-    RefreshStatus();
+    events::Publish(events::VolumeChanged{});
 }
 
 bool Muted() {
@@ -235,32 +240,24 @@ bool Muted() {
 void ToggleMute() {
     const bool muted = !effects::Volume().muted.load();
     effects::Volume().muted.store(muted);
-    if (store::AppSettings().legacy_volume && Media().output_stream != 0)
-        effects::ApplyLegacyVolume(Media().output_stream);
+    if (VideoPlayer* video = CurrentVideo()) video->SetMute(muted);
+    if (store::AppSettings().legacy_volume && HasStream())
+        effects::ApplyLegacyVolume(PlayedStream());
     Say(text::LookUpText(muted ? "Muted" : "Unmuted"));
-    RefreshStatus();
+    events::Publish(events::VolumeChanged{});
 }
 
 void SpeakElapsed() {
-    if (Media().output_stream == 0) return;
-    if (auto* engine = ReadyEngine()) Say(FormatTime(engine->GetPosition()));
+    if (auto* engine = ActiveEngine()) Say(FormatTime(engine->GetPosition()));
 }
 
 void SpeakRemaining() {
-    if (Media().output_stream == 0) return;
-    if (auto* engine = ReadyEngine())
+    if (auto* engine = ActiveEngine())
         Say(FormatTime(std::max(0.0, engine->GetLength() - engine->GetPosition())));
 }
 
 void SpeakTotal() {
-    if (Media().output_stream == 0) return;
-    if (auto* engine = ReadyEngine()) Say(FormatTime(engine->GetLength()));
-}
-
-double CurrentPositionSeconds() {
-    if (Media().output_stream == 0) return 0;
-    auto* engine = ReadyEngine();
-    return engine != nullptr ? engine->GetPosition() : 0;
+    if (auto* engine = ActiveEngine()) Say(FormatTime(engine->GetLength()));
 }
 
 std::optional<double> ParseJumpTime(const std::string& text) {

@@ -25,8 +25,6 @@ void SpeakTotal();
 
 // The text typed into the Jump to Time dialog: "h:m:s", "m:s" or seconds; nullopt when invalid.
 std::optional<double> ParseJumpTime(const std::string& text);
-// The position the dialog starts with, in seconds.
-double CurrentPositionSeconds();
 
 // The spoken name of seek unit 0..12.
 const char* SeekUnitName(int unit);

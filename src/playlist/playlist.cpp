@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "base/event_hub.h"
+#include "base/player_events.h"
 #include "base/text_table.h"
 #include "speech/speech_queue.h"
 
@@ -117,7 +119,7 @@ void PlayItem(int index, bool start_playing) {
     const std::string entry = CurrentEntry();
     Call(g_hooks.add_recent_file, entry);
     if (!start_playing) Call(g_hooks.pause_now);
-    Call(g_hooks.notify_playlist_dialog);
+    events::Publish(events::CurrentItemChanged{state.current});
     if (*g_options.announce_track_change) Call(g_hooks.announce_track, entry);
 }
 
@@ -153,7 +155,7 @@ void PreviousItem() {
     if (Call(g_hooks.stream_loaded) && g_hooks.engine_position &&
         g_hooks.engine_position() > kRestartThresholdSeconds) {
         Call(g_hooks.engine_set_position, 0.0);
-        Call(g_hooks.refresh_status);
+        events::Publish(events::PositionChanged{});
         return;
     }
     PlayItem(std::max(state.current - 1, 0), true);
@@ -172,7 +174,7 @@ void ToggleShuffle() {
     bool& shuffle = *g_options.shuffle;
     shuffle = !shuffle;
     speech::speak(text::LookUpText(shuffle ? "Shuffle on" : "Shuffle off"), true);
-    Call(g_hooks.set_shuffle_check, shuffle);
+    events::Publish(events::ShuffleChanged{shuffle});
     Call(g_hooks.save_settings);
 }
 
@@ -186,6 +188,14 @@ void CycleRepeatMode() {
 
 intptr_t EndOfTrackParameter() {
     return !*g_options.auto_advance && *g_options.repeat_mode == 0 ? 1 : 0;
+}
+
+bool EndOfTrackStops() {
+    if (*g_options.repeat_mode != 0) return false;
+    if (!*g_options.auto_advance) return true;
+    const int n = PlaylistSize();
+    if (*g_options.shuffle && n >= 2) return false;
+    return Playlist().current + 1 >= n;
 }
 
 }  // namespace lumen::playlist

@@ -1,6 +1,7 @@
 // The play queue: an ordered list of entries (local paths or stream URLs) and the current
 // index (-1 = none), and moving through it: next, previous, by a number of tracks, shuffle,
-// repeat, and the end of a track. Main thread only.
+// repeat, and the end of a track. Main thread only. Changes are published as events
+// (CurrentItemChanged, PositionChanged, ShuffleChanged).
 #pragma once
 
 #include <functional>
@@ -23,14 +24,11 @@ struct PlaylistHooks {
     std::function<void()> stop;                                // the transport's Stop
     std::function<void()> save_remembered_position;            // of the outgoing entry
     std::function<void(const std::string& entry)> add_recent_file;
-    std::function<void()> notify_playlist_dialog;
     std::function<void(const std::string& entry)> announce_track;
-    // The engine's position in seconds, or a negative value when no engine is active.
+    // The engine's position in seconds (0 when no engine is active), and moving it.
     std::function<double()> engine_position;
     std::function<void(double seconds)> engine_set_position;
-    std::function<void()> refresh_status;
     std::function<void()> save_settings;
-    std::function<void(bool on)> set_shuffle_check;
 };
 
 // The settings this module reads and changes (shared with the settings file).
@@ -66,5 +64,8 @@ void CycleRepeatMode();
 // lParam of command 204 posted at the end of a track: 1 when the next entry is only to be
 // loaded (neither auto-advance nor repeat), 0 when it is to play.
 intptr_t EndOfTrackParameter();
+// Whether the end of the current item ends playing: no repeat, and either no auto-advance or
+// no item after it (shuffle always finds one in a list of two or more).
+bool EndOfTrackStops();
 
 }  // namespace lumen::playlist

@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "base/entry_name.h"
+#include "base/event_hub.h"
+#include "base/player_events.h"
 #include "base/text_table.h"
 #include "base/ui_port.h"
 #include "playlist/folder_scan.h"
@@ -16,6 +18,7 @@ namespace lumen::playlist {
 namespace {
 
 std::function<void()> g_dialog_listener;
+events::Subscription g_dialog_subscription;
 
 // Sorted, without duplicates and without rows the queue does not have.
 std::vector<int> ValidRows(std::vector<int> rows) {
@@ -136,6 +139,10 @@ void SavePlaylist(UiPort& ui, const std::function<std::string()>& choose_file) {
 
 void SetPlaylistDialogListener(std::function<void()> listener) {
     g_dialog_listener = std::move(listener);
+    g_dialog_subscription =
+        g_dialog_listener ? events::Subscribe<events::CurrentItemChanged>(
+                                [](const events::CurrentItemChanged&) { NotifyPlaylistDialog(); })
+                          : events::Subscription();
 }
 
 void NotifyPlaylistDialog() {

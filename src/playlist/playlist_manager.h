@@ -53,9 +53,9 @@ inline constexpr const char* kDefaultPlaylistName = "playlist.m3u";
 void SavePlaylist(UiPort& ui, const std::function<std::string()>& choose_file);
 
 // The open manager registers itself here while it is open (an empty function when it closes),
-// so that playing another entry can reach it.
+// so that another entry starting to play (CurrentItemChanged) reaches it.
 void SetPlaylistDialogListener(std::function<void()> listener);
-// Called when another entry starts playing; does nothing while no manager is open.
+// Calls the listener; does nothing while no manager is open.
 void NotifyPlaylistDialog();
 // The line the manager selects when the current entry changed: the current index when
 // following is on and an entry is current, else -1.

@@ -1,30 +1,42 @@
 #include "shell/application.h"
 
 #include "audio/audio_library.h"
+#include "base/build_info.h"
 #include "base/command_ids.h"
+#include "base/event_hub.h"
 #include "base/log.h"
+#include "base/player_events.h"
 #include "base/text_table.h"
 #include "base/timer_port.h"
 #include "base/ui_port.h"
+#include "platform/paths.h"
 #include "playback/audio_output.h"
 #include "playback/chapters.h"
 #include "playback/effect_parameters.h"
 #include "playback/media_state.h"
+#include "playback/now_playing.h"
 #include "playback/open_media.h"
 #include "playback/playback_ports.h"
 #include "playback/playback_state.h"
 #include "playback/recording.h"
 #include "playback/track_info.h"
 #include "playback/transport.h"
+#include "playback/video_port.h"
 #include "playlist/folder_scan.h"
 #include "playlist/playlist.h"
 #include "playlist/playlist_manager.h"
 #include "playlist/recent_files.h"
+#include "shell/effect_commands.h"
 #include "shell/playback_routes.h"
+#include "shell/updater_routes.h"
+#include "shell/video_routes.h"
 #include "speech/speech_queue.h"
 #include "store/database.h"
 #include "store/settings_file.h"
-#include "tempo/tempo_processor.h"
+#include "updater/updater.h"
+#include "video/video_engine.h"
+#include "video/video_open.h"
+#include "video/video_surface.h"
 
 namespace lumen {
 
@@ -43,15 +55,41 @@ Application::Application(ApplicationPorts ports, store::Settings& settings,
       executable_folder_(std::move(executable_folder)),
       hand_over_(*ports_.timers, *ports_.window, ports_.now_ms) {
     RegisterRoutes();
-    RegisterPlaybackRoutes(switchboard_, *ports_.ui, *ports_.window);
+    RegisterPlaybackRoutes(switchboard_, *ports_.ui);
+    RegisterVideoRoutes(switchboard_, *ports_.ui);
+    RegisterEffectCommands(switchboard_.commands());
     ConnectPlayback();
+    CreateUpdater();
     RegisterExitSequence();
 }
 
+void Application::CreateUpdater() {
+    updater::UpdaterSetup setup;
+    setup.own = {kProgramVersion, kBuildCommit};
+    setup.program_folder = executable_folder_;
+    setup.executable_name = platform::ExecutablePath().filename().native();
+    setup.temp_folder = platform::TempFolder();
+    updater::UpdaterPorts ports;
+    ports.ui = ports_.ui;
+    ports.dialogs = ports_.update_dialogs;
+    ports.post = [this](int message, std::any payload) {
+        switchboard_.PostMessage(message, 0, 0, std::move(payload));
+    };
+    ports.close_program = [this] { ports_.window->CloseWindow(); };
+    ports.check_on_startup = [this] { return settings_.check_for_updates; };
+    ports.release_address = [this] { return settings_.release_address; };
+    updater_ = std::make_unique<updater::Updater>(std::move(setup), std::move(ports));
+    RegisterUpdaterRoutes(switchboard_, *updater_);
+}
+
 Application::~Application() {
+    updater_.reset();  // its workers post to the switchboard: they end first
     // The hooks point into this object: nothing may call them once it is gone. The speech
     // queue lets go of its output too (the exit sequence normally did that already).
     speech::ShutdownSpeechQueue();
+    video::ShutdownVideoEngine();  // its thread posts to this switchboard
+    video::UnregisterVideoPlayer();
+    video::SetVideoTimers(nullptr);
     playlist::SetPlaylistHooks({});
     playlist::SetPlaylistOptions({});
     playback::Ports() = {};
@@ -63,8 +101,13 @@ void Application::ConnectPlayback() {
                                   &settings_.auto_advance, &settings_.speak_track_change});
     playlist::PlaylistHooks hooks;
     hooks.open_media = [](const std::string& entry) { return playback::OpenMedia(entry); };
-    hooks.stream_loaded = [] { return playback::Media().output_stream != 0; };
-    hooks.pause_now = [] { audio::ChannelPause(playback::Media().output_stream); };
+    hooks.stream_loaded = [] { return playback::HasStream(); };
+    hooks.pause_now = [] {
+        if (playback::IsVideo())
+            playback::Pause();
+        else
+            audio::ChannelPause(playback::PlayedStream());
+    };
     hooks.stop = [] { playback::Stop(); };
     hooks.save_remembered_position = [] {
         store::SaveRememberedPosition(playlist::CurrentEntry());
@@ -73,28 +116,23 @@ void Application::ConnectPlayback() {
         playlist::AddRecentFile(settings_.recent_files, entry);
     };
     hooks.announce_track = [](const std::string& entry) { playback::AnnounceTrack(entry); };
-    hooks.engine_position = [] {
-        tempo::TempoProcessor* engine = tempo::CurrentTempoProcessor();
-        return engine != nullptr && engine->IsActive() ? engine->GetPosition() : -1.0;
-    };
-    hooks.engine_set_position = [](double seconds) {
-        if (tempo::TempoProcessor* engine = tempo::CurrentTempoProcessor())
-            engine->SetPosition(seconds);
-    };
-    hooks.refresh_status = [this] { ports_.window->UpdateStatusBar(); };
+    hooks.engine_position = [] { return playback::CurrentPositionSeconds(); };
+    hooks.engine_set_position = [](double seconds) { playback::SetEnginePosition(seconds); };
     hooks.save_settings = [this] { store::SaveSettings(settings_file_, settings_); };
-    hooks.set_shuffle_check = [this](bool on) { ports_.window->SetShuffleCheck(on); };
-    hooks.notify_playlist_dialog = [] { playlist::NotifyPlaylistDialog(); };
     playlist::SetPlaylistHooks(std::move(hooks));
+
+    // What the command table's flags ask about.
+    switchboard_.commands().SetConditions(
+        {&playback::HasMedia, &playback::IsLive, &playback::IsVideo,
+         [](const char* text_key) { speech::speak(text::LookUpText(text_key), true); }});
 
     playback::PlaybackPorts& ports = playback::Ports();
     ports.ui = ports_.ui;
-    ports.window = ports_.window;
     ports.post_command = [this](int command, intptr_t lparam) {
         switchboard_.PostCommand(command, lparam);
     };
     ports.post_message = [this](int message) { switchboard_.PostMessage(message); };
-    ports.download_complete = [this] { switchboard_.PostMessage(kDownloadCompleteMessage); };
+    ports.download_complete = [this] { switchboard_.PostMessage(msg::kDownloadComplete); };
     ports.load_chapters = [](uint32_t information_stream) {
         playback::LoadChapters(information_stream);
     };
@@ -108,40 +146,45 @@ void Application::ConnectPlayback() {
         return store::RememberedPosition(path);
     };
     // The end of a track is decided on the main thread, where the settings live.
-    ports.end_of_track = [this] { switchboard_.PostMessage(kEndOfTrackMessage); };
+    ports.end_of_track = [this] { switchboard_.PostMessage(msg::kEndOfTrack); };
+
+    video::RegisterVideoPlayer();
+    video::SetVideoTimers(ports_.timers);
 }
 
 void Application::RegisterRoutes() {
     Switchboard& s = switchboard_;
     ShellWindow& window = *ports_.window;
 
-    s.OnCommand(cmd::kExit, [&window](intptr_t) { window.CloseWindow(); });
-    s.OnCommand(cmd::kTrayExit, [&window](intptr_t) { window.CloseWindow(); });
-    s.OnCommand(cmd::kHideToTray, [&window](intptr_t) { window.HideToTray(); });
-    s.OnCommand(cmd::kTrayRestore, [&window](intptr_t) { window.RestoreFromTray(); });
-    s.OnCommand(cmd::kToggleTray, [&window](intptr_t) {
-        if (window.IsWindowVisible())
-            window.HideToTray();
-        else
-            window.RestoreFromTray();
+    s.commands().Add({
+        MakeCommand(cmd::kExit, "Exit", [&window] { window.CloseWindow(); }),
+        MakeCommand(cmd::kTrayExit, "Exit from Tray", [&window] { window.CloseWindow(); }),
+        MakeCommand(cmd::kHideToTray, "Hide to Tray", [&window] { window.HideToTray(); }),
+        MakeCommand(cmd::kTrayRestore, "Restore", [&window] { window.RestoreFromTray(); }),
+        MakeCommand(cmd::kToggleTray, "Toggle Window",
+                    [&window] {
+                        if (window.IsWindowVisible())
+                            window.HideToTray();
+                        else
+                            window.RestoreFromTray();
+                    }),
+        MakeCommand(cmd::kReadme, "Readme", [this] { OpenDocument(cmd::kReadme); }),
+        MakeCommand(cmd::kManual, "Manual", [this] { OpenDocument(cmd::kManual); }),
     });
-    s.OnCommand(cmd::kReadme, [this](intptr_t) { OpenDocument(cmd::kReadme); });
-    s.OnCommand(cmd::kManual, [this](intptr_t) { OpenDocument(cmd::kManual); });
 
-    s.OnTimer(timer::kStatusBar, [&window] { window.UpdateStatusBar(); });
+    s.OnTimer(timer::kStatusBar, [] { events::Publish(events::ClockTick{}); });
     s.OnTimer(timer::kHandOverBatch, [this] {
         hand_over_.SetOptions(
             {settings_.disable_batch_delay, settings_.load_folder, settings_.bring_to_front});
         hand_over_.BatchTimerTick();
-        ports_.window->UpdateStatusBar();
-        ports_.window->UpdateWindowTitle();
+        events::Publish(events::PlaylistChanged{});
     });
 
     s.OnMessage(msg::kSpeech, [](PostedMessage&) { speech::DrainSpeechQueue(); });
     s.OnMessage(msg::kTrayIcon, [&window](PostedMessage& m) {
-        if (m.lparam == kTrayDoubleClick)
+        if (m.lparam == msg::kTrayDoubleClick)
             window.RestoreFromTray();
-        else if (m.lparam == kTrayRightButtonUp)
+        else if (m.lparam == msg::kTrayRightButtonUp)
             window.ShowTrayMenu();
     });
 }
@@ -155,7 +198,7 @@ void Application::RegisterExitSequence() {
     s.AddExitStep("tray", [this] { ports_.window->RemoveTrayIcon(); });
     s.AddExitStep("recording", [] { playback::StopRecording(); });
     s.AddExitStep("remembered position", [] {
-        if (playback::Media().output_stream != 0 && playlist::HasCurrentItem())
+        if (playback::HasStream() && playlist::HasCurrentItem())
             store::SaveRememberedPosition(playlist::CurrentEntry());
     });
     // The playback state, then the settings, into one write of the file.
@@ -166,6 +209,7 @@ void Application::RegisterExitSequence() {
         if (!ini.Save(settings_file_)) Log("EXIT", "The settings file could not be written");
     });
     s.AddExitStep("database", [] { store::CloseDatabase(); });
+    s.AddExitStep("video", [] { video::ShutdownVideoEngine(); });
     s.AddExitStep("log", [] { StopLog(); });
     s.AddExitStep("audio", [] { playback::StopOutput(); });
     s.AddExitStep("speech", [] { speech::ShutdownSpeechQueue(); });
@@ -196,8 +240,9 @@ bool Application::InitialiseWindow() {
         }
         playlist::PlayItem(start, true);
     }
-    ports_.window->SetShuffleCheck(settings_.shuffle);
-    ports_.window->UpdateStatusBar();
+    events::Publish(events::ShuffleChanged{settings_.shuffle});
+    events::Publish(events::PlayStateChanged{});
+    updater_->StartStartupUpdateCheck();
     return true;
 }
 
@@ -221,27 +266,19 @@ void Application::OpenDocument(int command) {
 StatusSnapshot Application::CurrentStatus() const {
     StatusSnapshot snapshot;
     snapshot.volume = settings_.volume;
+    if (playback::IsVideo()) {
+        snapshot.is_video = true;
+        snapshot.video_shown = playback::Media().video_shown;
+        snapshot.position = playback::CurrentPositionSeconds();
+        snapshot.length = playback::CurrentLengthSeconds();
+        snapshot.state = playback::CurrentPlayState();
+        return snapshot;
+    }
+    if (!playback::HasStream()) return snapshot;
+    snapshot.position = playback::CurrentPositionSeconds();
+    snapshot.length = playback::CurrentLengthSeconds();
+    snapshot.state = playback::CurrentPlayState();
     const playback::MediaState& media = playback::Media();
-    if (media.output_stream == 0) return snapshot;
-    tempo::TempoProcessor* engine = tempo::CurrentTempoProcessor();
-    if (engine != nullptr && engine->IsActive()) {
-        snapshot.position = engine->GetPosition();
-        snapshot.length = engine->GetLength();
-    }
-    switch (audio::ChannelIsActive(media.output_stream)) {
-        case audio::kActivePlaying:
-            snapshot.state = PlayState::kPlaying;
-            break;
-        case audio::kActivePaused:
-            snapshot.state = PlayState::kPaused;
-            break;
-        case audio::kActiveStalled:
-            snapshot.state = PlayState::kStalled;
-            break;
-        default:
-            snapshot.state = PlayState::kStopped;
-            break;
-    }
     snapshot.bitrate_kbps = playback::GetCurrentBitrate();
     snapshot.recording = playback::IsRecording();
     float vbr = 0;
@@ -259,6 +296,11 @@ TitleSnapshot Application::CurrentTitle() const {
         snapshot.has_current_item = true;
         snapshot.current_entry = list.entries[static_cast<size_t>(list.current)];
         snapshot.track_title = playback::TitleText();
+    }
+    if (playback::IsVideo()) {
+        snapshot.is_video = true;
+        if (playback::VideoPlayer* video = playback::Video())
+            snapshot.video_title = video->MediaTitle();
     }
     return snapshot;
 }

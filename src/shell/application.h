@@ -20,6 +20,10 @@ class SpeechOutput;
 namespace store {
 struct Settings;
 }
+namespace updater {
+class Updater;
+class UpdaterDialogs;
+}  // namespace updater
 class ShellWindow;
 class TimerPort;
 class UiPort;
@@ -32,6 +36,7 @@ struct ApplicationPorts {
     std::function<void(int exit_code)> quit;                // ends the event loop
     std::function<uint32_t()> now_ms;                       // wrapping millisecond tick
     std::function<bool(const std::string&)> open_document;  // the desktop's "open"
+    updater::UpdaterDialogs* update_dialogs = nullptr;      // none: plain boxes, no progress
 };
 
 class Application {
@@ -45,9 +50,11 @@ public:
 
     Switchboard& switchboard() { return switchboard_; }
     HandOverReceiver& hand_over() { return hand_over_; }
+    updater::Updater& updater() { return *updater_; }
 
     // While the main window is created: audio output, database, speech queue, timers, creation
-    // time, first item. False when audio output cannot be started.
+    // time, first item, the update check at start-up. False when audio output cannot be
+    // started.
     bool InitialiseWindow();
 
     StatusSnapshot CurrentStatus() const;
@@ -55,6 +62,7 @@ public:
 
 private:
     void RegisterRoutes();
+    void CreateUpdater();
     void ConnectPlayback();
     void RegisterExitSequence();
     void OpenDocument(int command);
@@ -66,10 +74,7 @@ private:
     std::filesystem::path executable_folder_;
     Switchboard switchboard_;
     HandOverReceiver hand_over_;
+    std::unique_ptr<updater::Updater> updater_;  // last: its workers stop before the rest goes
 };
-
-// Mouse messages carried by the tray-icon notification (lParam of message 1034).
-inline constexpr intptr_t kTrayDoubleClick = 0x0203;
-inline constexpr intptr_t kTrayRightButtonUp = 0x0205;
 
 }  // namespace lumen

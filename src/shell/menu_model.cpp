@@ -93,4 +93,15 @@ std::vector<MenuItem> TrayMenu() {
             Item("E&xit", cmd::kTrayExit)};
 }
 
+std::vector<MenuItem> VideoPopupMenu() {
+    return {Item("Fullscreen\tF11", cmd::kFullscreen),
+            Separator(),
+            Item("Cycle Subtitles", cmd::kCycleSubtitles),
+            Item("Load Subtitle File...", cmd::kLoadSubtitles),
+            Item("Cycle Audio Track", cmd::kCycleAudioTrack),
+            Item("Cycle Aspect Ratio", cmd::kCycleAspect),
+            Separator(),
+            Item("Take Screenshot", cmd::kScreenshot)};
+}
+
 }  // namespace lumen

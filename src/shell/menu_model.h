@@ -16,5 +16,7 @@ struct MenuItem {
 
 std::vector<MenuItem> MainMenu();
 std::vector<MenuItem> TrayMenu();
+// The pop-up menu of a right click on a shown video.
+std::vector<MenuItem> VideoPopupMenu();
 
 }  // namespace lumen

@@ -1,8 +1,10 @@
 #include "shell/playback_routes.h"
 
-#include "audio/audio_library.h"
 #include "base/ascii_text.h"
 #include "base/command_ids.h"
+#include "base/command_table.h"
+#include "base/event_hub.h"
+#include "base/player_events.h"
 #include "base/text_table.h"
 #include "base/time_format.h"
 #include "base/ui_port.h"
@@ -11,6 +13,7 @@
 #include "playback/chapters.h"
 #include "playback/effect_parameters.h"
 #include "playback/media_state.h"
+#include "playback/now_playing.h"
 #include "playback/recording.h"
 #include "playback/track_info.h"
 #include "playback/transport.h"
@@ -83,6 +86,14 @@ void JumpToTime(UiPort& ui) {
     if (seconds && *seconds >= 0) playback::SeekTo(*seconds);
 }
 
+// Command 6000 + index: the playlist becomes that one recent file, and it plays.
+void OpenRecentFile(int index) {
+    const auto& recent = store::AppSettings().recent_files;
+    if (index >= static_cast<int>(recent.size())) return;
+    playlist::ReplacePlaylist({recent[static_cast<size_t>(index)]});
+    playlist::PlayItem(0, true);
+}
+
 void DeviceMenu(UiPort& ui) {
     std::vector<PopupMenuItem> items;
     for (const auto& device : playback::DeviceMenuItems())
@@ -116,85 +127,87 @@ const char* const* OpenDialogFilters(int* count) {
     return kFilters;
 }
 
-void RegisterPlaybackRoutes(Switchboard& s, UiPort& ui, ShellWindow& window) {
-    s.OnCommand(cmd::kOpen, [&ui](intptr_t) { OpenFilesDialog(ui); });
-    s.OnCommand(cmd::kOpenUrl, [&ui](intptr_t) { OpenUrlDialog(ui); });
-    s.OnCommand(cmd::kAddFolder, [&ui](intptr_t) { AddFolder(ui); });
-    s.OnCommand(cmd::kLoadedPlugins, [&ui](intptr_t) {
-        ui.ShowMessage(text::LookUpText("Loaded Plugins"), playback::PluginReportText(),
-                       MessageIcon::kInformation);
+void RegisterPlaybackRoutes(Switchboard& s, UiPort& ui) {
+    auto volume_by = [](int direction) {
+        const auto& settings = store::AppSettings();
+        playback::SetVolume(settings.volume + static_cast<float>(direction) * settings.volume_step);
+    };
+    s.commands().Add({
+        MakeCommand(cmd::kOpen, "Open", [&ui] { OpenFilesDialog(ui); }),
+        MakeCommand(cmd::kOpenUrl, "Open URL", [&ui] { OpenUrlDialog(ui); }),
+        MakeCommand(cmd::kAddFolder, "Add Folder", [&ui] { AddFolder(ui); }),
+        MakeCommand(cmd::kLoadedPlugins, "Loaded Plugins",
+                    [&ui] {
+                        ui.ShowMessage(text::LookUpText("Loaded Plugins"),
+                                       playback::PluginReportText(), MessageIcon::kInformation);
+                    }),
+        MakeCommand(cmd::kPlaylist, "Playlist",
+                    [&ui] { ui.OpenDialog(DialogId::kPlaylistManager); }),
+
+        MakeCommand(cmd::kPlayPause, "Play/Pause", [] { playback::PlayPause(); }),
+        MakeCommand(cmd::kStop, "Stop", [] { playback::Stop(); }),
+        MakeCommand(cmd::kPrevious, "Previous Track", [] { playlist::PreviousItem(); }),
+        // lParam 0 plays the next entry, 1 only opens it.
+        MakeCommand(cmd::kNext, "Next Track",
+                    [](const CommandCall& call) { playlist::NextItem(call.lparam == 0); }),
+        MakeCommand(cmd::kSeekBackward, "Seek Backward", [] { playback::SeekByUnit(-1); }),
+        MakeCommand(cmd::kSeekForward, "Seek Forward", [] { playback::SeekByUnit(1); }),
+        MakeCommand(cmd::kVolumeUp, "Volume Up", [volume_by] { volume_by(+1); }),
+        MakeCommand(cmd::kVolumeDown, "Volume Down", [volume_by] { volume_by(-1); }),
+        MakeCommand(cmd::kSpeakElapsed, "Speak Elapsed", kNeedsStream,
+                    [] { playback::SpeakElapsed(); }),
+        MakeCommand(cmd::kSpeakRemaining, "Speak Remaining", kNeedsStream,
+                    [] { playback::SpeakRemaining(); }),
+        MakeCommand(cmd::kSpeakTotal, "Speak Total", kNeedsStream, [] { playback::SpeakTotal(); }),
+        MakeCommand(cmd::kPlay, "Play", [] { playback::Play(); }),
+        MakeCommand(cmd::kPause, "Pause", kNeedsStream | kRefusedOnLive, "Cannot pause live stream",
+                    [] { playback::Pause(); }),
+        MakeCommand(cmd::kSpeakTitle, "Speak Now Playing", [] { playback::SpeakTrackInfo(1); }),
+        MakeCommand(cmd::kSpeakTitleKey, "Speak Title", [] { playback::SpeakTrackInfo(1); }),
+        MakeCommand(cmd::kShuffle, "Toggle Shuffle", [] { playlist::ToggleShuffle(); }),
+        MakeCommand(cmd::kBeginning, "Beginning", [] { playback::SeekTo(0); }),
+        MakeCommand(cmd::kJumpToTime, "Jump to Time", [&ui] { JumpToTime(ui); }),
+        MakeCommand(cmd::kMute, "Toggle Mute", [] { playback::ToggleMute(); }),
+        MakeCommand(cmd::kRepeat, "Repeat", [] { playlist::CycleRepeatMode(); }),
+        MakeCommand(cmd::kPreviousSeekUnit, "Previous Seek Unit",
+                    [] { playback::CycleSeekUnit(-1); }),
+        MakeCommand(cmd::kNextSeekUnit, "Next Seek Unit", [] { playback::CycleSeekUnit(1); }),
+        MakeCommand(cmd::kSpeakSeekUnit, "Speak Seek Unit", [] { playback::SpeakSeekUnit(); }),
+        MakeCommand(cmd::kSpeakFileName, "Speak File Name", [] { playback::SpeakTrackInfo(0); }),
+        // 262..269: keys 2..9.
+        MakeCommandRange(cmd::kSpeakFileName + 2, cmd::kSpeakFileName + 9,
+                         "Speak Track Information",
+                         [](const CommandCall& call) { playback::SpeakTrackInfo(call.index + 2); }),
+        // 270..278 are Shift+1..Shift+9, 279 is Shift+0 (the file name).
+        MakeCommandRange(cmd::kShowTitle, cmd::kShowTitle + 9, "Show Track Information",
+                         [&ui](const CommandCall& call) {
+                             playback::InfoWindow info =
+                                 playback::TrackInfoWindow((call.index + 1) % 10);
+                             ui.ShowTextWindow(info.caption, info.text);
+                         }),
+        MakeCommand(cmd::kDeviceMenu, "Audio Device Menu", [&ui] { DeviceMenu(ui); }),
+        MakeCommandRange(cmd::kDeviceFirst, cmd::kDeviceLast, "Output Device",
+                         [](const CommandCall& call) { playback::SwitchDevice(call.index); }),
+        MakeCommandRange(cmd::kRecentFirst, cmd::kRecentLast, "Recent File",
+                         [](const CommandCall& call) { OpenRecentFile(call.index); }),
+
+        MakeCommand(cmd::kAddBookmark, "Add Bookmark", [] { store::BookmarkCurrentPosition(); }),
+        MakeCommand(cmd::kBookmarks, "Bookmarks", [&ui] { ui.OpenDialog(DialogId::kBookmarks); }),
+        MakeCommand(cmd::kRecord, "Toggle Recording", [] { playback::ToggleRecording(); }),
+        MakeCommand(cmd::kSongHistory, "Song History",
+                    [&ui] { ui.OpenDialog(DialogId::kSongHistory); }),
     });
 
-    s.OnCommand(cmd::kPlayPause, [](intptr_t) { playback::PlayPause(); });
-    s.OnCommand(cmd::kStop, [](intptr_t) { playback::Stop(); });
-    s.OnCommand(cmd::kPrevious, [](intptr_t) { playlist::PreviousItem(); });
-    s.OnCommand(cmd::kNext, [](intptr_t lparam) { playlist::NextItem(lparam == 0); });
-    s.OnMessage(kEndOfTrackMessage,
+    s.OnMessage(msg::kEndOfTrack,
                 [&s](PostedMessage&) { s.Command(cmd::kNext, playlist::EndOfTrackParameter()); });
-    s.OnMessage(kDownloadCompleteMessage, [](PostedMessage&) {
+    s.OnMessage(msg::kDownloadComplete, [](PostedMessage&) {
         const auto& media = playback::Media();
         if (!playback::HasChapters() && media.information_stream != 0)
             playback::LoadChapters(media.information_stream);
     });
-    s.OnCommand(cmd::kSeekBackward, [](intptr_t) { playback::SeekByUnit(-1); });
-    s.OnCommand(cmd::kSeekForward, [](intptr_t) { playback::SeekByUnit(1); });
-    s.OnCommand(cmd::kVolumeUp, [](intptr_t) {
-        const auto& settings = store::AppSettings();
-        playback::SetVolume(settings.volume + settings.volume_step);
-    });
-    s.OnCommand(cmd::kVolumeDown, [](intptr_t) {
-        const auto& settings = store::AppSettings();
-        playback::SetVolume(settings.volume - settings.volume_step);
-    });
-    s.OnCommand(cmd::kSpeakElapsed, [](intptr_t) { playback::SpeakElapsed(); });
-    s.OnCommand(cmd::kSpeakRemaining, [](intptr_t) { playback::SpeakRemaining(); });
-    s.OnCommand(cmd::kSpeakTotal, [](intptr_t) { playback::SpeakTotal(); });
-    s.OnCommand(cmd::kPlay, [](intptr_t) { playback::Play(); });
-    s.OnCommand(cmd::kPause, [](intptr_t) { playback::Pause(); });
-    s.OnCommand(cmd::kSpeakTitle, [](intptr_t) { playback::SpeakTrackInfo(1); });
-    s.OnCommand(cmd::kSpeakTitleKey, [](intptr_t) { playback::SpeakTrackInfo(1); });
-    s.OnCommand(cmd::kShuffle, [](intptr_t) { playlist::ToggleShuffle(); });
-    s.OnCommand(cmd::kBeginning, [](intptr_t) { playback::SeekTo(0); });
-    s.OnCommand(cmd::kJumpToTime, [&ui](intptr_t) { JumpToTime(ui); });
-    s.OnCommand(cmd::kMute, [](intptr_t) { playback::ToggleMute(); });
-    s.OnCommand(cmd::kRepeat, [](intptr_t) { playlist::CycleRepeatMode(); });
-    s.OnCommand(cmd::kPreviousSeekUnit, [](intptr_t) { playback::CycleSeekUnit(-1); });
-    s.OnCommand(cmd::kNextSeekUnit, [](intptr_t) { playback::CycleSeekUnit(1); });
-    s.OnCommand(cmd::kSpeakSeekUnit, [](intptr_t) { playback::SpeakSeekUnit(); });
-    s.OnCommand(cmd::kSpeakFileName, [](intptr_t) { playback::SpeakTrackInfo(0); });
-    s.OnCommandRange(cmd::kSpeakFileName + 2, cmd::kSpeakFileName + 9,
-                     [](int index, intptr_t) { playback::SpeakTrackInfo(index + 2); });
-    s.OnCommandRange(cmd::kShowTitle, cmd::kShowTitle + 9, [&ui](int index, intptr_t) {
-        // 270..278 are Shift+1..Shift+9, 279 is Shift+0 (the file name).
-        playback::InfoWindow info = playback::TrackInfoWindow((index + 1) % 10);
-        ui.ShowTextWindow(info.caption, info.text);
-    });
-    s.OnCommand(cmd::kDeviceMenu, [&ui](intptr_t) { DeviceMenu(ui); });
-    s.OnCommandRange(cmd::kDeviceFirst, cmd::kDeviceLast,
-                     [](int index, intptr_t) { playback::SwitchDevice(index); });
-    s.OnCommandRange(cmd::kRecentFirst, cmd::kRecentLast, [](int index, intptr_t) {
-        const auto& recent = store::AppSettings().recent_files;
-        if (index >= static_cast<int>(recent.size())) return;
-        playlist::ReplacePlaylist({recent[static_cast<size_t>(index)]});
-        playlist::PlayItem(0, true);
-    });
-    // The effect keys: parameter cycle and adjustment, stream parameters in the cycle, the DSP
-    // effects on and off.
-    for (int command : {cmd::kPreviousEffect, cmd::kNextEffect, cmd::kEffectUp, cmd::kEffectDown,
-                        cmd::kEffectReset, cmd::kEffectMinimum, cmd::kEffectMaximum,
-                        cmd::kToggle3dAudio, cmd::kToggleConvolution})
-        s.OnCommand(command, [command](intptr_t) { effects::HandleEffectCommand(command); });
-    s.OnCommandRange(cmd::kToggleCycleVolume, cmd::kToggleReverb + 5, [](int index, intptr_t) {
-        effects::HandleEffectCommand(cmd::kToggleCycleVolume + index);
-    });
-    s.OnCommand(cmd::kSongHistory, [&ui](intptr_t) { ui.OpenDialog(DialogId::kSongHistory); });
-    s.OnCommand(cmd::kRecord, [](intptr_t) { playback::ToggleRecording(); });
-    s.OnCommand(cmd::kAddBookmark, [](intptr_t) { store::BookmarkCurrentPosition(); });
-    s.OnCommand(cmd::kBookmarks, [&ui](intptr_t) { ui.OpenDialog(DialogId::kBookmarks); });
-    s.OnCommand(cmd::kPlaylist, [&ui](intptr_t) { ui.OpenDialog(DialogId::kPlaylistManager); });
-    s.OnMessage(msg::kStreamMetadata, [&window](PostedMessage&) {
+    s.OnMessage(msg::kStreamMetadata, [](PostedMessage&) {
         playback::OnStreamMetadata(store::AppSettings().speak_track_change);
-        window.UpdateWindowTitle();
+        events::Publish(events::StreamTitleChanged{});
     });
 }
 

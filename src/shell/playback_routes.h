@@ -1,18 +1,13 @@
-// The routes of the playback commands: opening, transport, seeking, volume, track information,
-// the output device, shuffle and repeat.
+// The rows of the playback commands (opening, transport, seeking, volume, track information,
+// the output device, shuffle and repeat, bookmarks, recording) and the playback messages.
 #pragma once
 
 namespace lumen {
 
 class Switchboard;
 class UiPort;
-class ShellWindow;
 
-// Messages of our own (the WM_USER range above the design's numbers).
-inline constexpr int kEndOfTrackMessage = 0x0400 + 50;
-inline constexpr int kDownloadCompleteMessage = 0x0400 + 51;
-
-void RegisterPlaybackRoutes(Switchboard& switchboard, UiPort& ui, ShellWindow& window);
+void RegisterPlaybackRoutes(Switchboard& switchboard, UiPort& ui);
 
 // The open-file dialog's filters: "All Supported", "Audio Files", "Video Files", "Playlists",
 // "All Files (*.*)".

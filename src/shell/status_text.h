@@ -4,9 +4,11 @@
 
 #include <string>
 
+#include "playback/now_playing.h"
+
 namespace lumen {
 
-enum class PlayState { kStopped, kPlaying, kPaused, kStalled };
+using PlayState = playback::PlayState;
 
 struct StatusSnapshot {
     double position = 0;  // seconds

@@ -2,16 +2,9 @@
 
 #include <utility>
 
+#include "base/command_ids.h"
+
 namespace lumen {
-
-void Switchboard::OnCommand(int command, CommandHandler handler) {
-    commands_[command] = std::move(handler);
-}
-
-void Switchboard::OnCommandRange(int first, int last, RangeHandler handler) {
-    std::erase_if(ranges_, [&](const Range& r) { return r.first == first && r.last == last; });
-    ranges_.push_back(Range{first, last, std::move(handler)});
-}
 
 void Switchboard::OnMessage(int message, MessageHandler handler) {
     messages_[message] = std::move(handler);
@@ -22,24 +15,11 @@ void Switchboard::OnTimer(int timer_id, std::function<void()> handler) {
 }
 
 bool Switchboard::Command(int command, intptr_t lparam) {
-    if (auto found = commands_.find(command); found != commands_.end() && found->second) {
-        // Copy: a handler may re-register itself (or others) while it runs.
-        CommandHandler handler = found->second;
-        handler(lparam);
-        return true;
-    }
-    for (const Range& range : ranges_) {
-        if (command >= range.first && command <= range.last && range.handler) {
-            RangeHandler handler = range.handler;
-            handler(command - range.first, lparam);
-            return true;
-        }
-    }
-    return false;
+    return commands_.Run(command, lparam);
 }
 
 bool Switchboard::Message(PostedMessage message) {
-    if (message.message == kCommandMessage)
+    if (message.message == msg::kCommand)
         return Command(static_cast<int>(message.wparam & 0xFFFF), message.lparam);
     auto found = messages_.find(message.message);
     if (found == messages_.end() || !found->second) return false;
@@ -57,7 +37,7 @@ bool Switchboard::Timer(int timer_id) {
 }
 
 void Switchboard::PostCommand(int command, intptr_t lparam) {
-    PostMessage(kCommandMessage, static_cast<uintptr_t>(command), lparam);
+    PostMessage(msg::kCommand, static_cast<uintptr_t>(command), lparam);
 }
 
 void Switchboard::PostMessage(int message, uintptr_t wparam, intptr_t lparam, std::any payload) {

@@ -1,6 +1,7 @@
 // The program's switchboard: every menu item, key, tray item, hotkey and callback arrives here
-// as a command number or a posted message and is routed to its owner. Qt-free; the front end
-// feeds it and tests drive it directly.
+// as a command number or a posted message and is routed to its owner: commands through the
+// command table, messages and timers through their own handlers. Qt-free; the front end feeds
+// it and tests drive it directly.
 #pragma once
 
 #include <any>
@@ -11,6 +12,8 @@
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include "base/command_table.h"
 
 namespace lumen {
 
@@ -23,14 +26,13 @@ struct PostedMessage {
 
 class Switchboard {
 public:
-    using CommandHandler = std::function<void(intptr_t lparam)>;
-    using RangeHandler = std::function<void(int index, intptr_t lparam)>;
     using MessageHandler = std::function<void(PostedMessage&)>;
 
-    // Routing table. A later registration for the same number replaces the earlier one.
-    void OnCommand(int command, CommandHandler handler);
-    // Commands first..last; the handler receives command - first.
-    void OnCommandRange(int first, int last, RangeHandler handler);
+    // Where every command number is looked up.
+    CommandTable& commands() { return commands_; }
+    const CommandTable& commands() const { return commands_; }
+
+    // Messages and timers. A later registration for the same number replaces the earlier one.
     void OnMessage(int message, MessageHandler handler);
     void OnTimer(int timer_id, std::function<void()> handler);
 
@@ -54,13 +56,7 @@ public:
     bool Exited() const { return exited_; }
 
 private:
-    struct Range {
-        int first;
-        int last;
-        RangeHandler handler;
-    };
-    std::map<int, CommandHandler> commands_;
-    std::vector<Range> ranges_;
+    CommandTable commands_;
     std::map<int, MessageHandler> messages_;
     std::map<int, std::function<void()>> timers_;
 
@@ -71,8 +67,5 @@ private:
     std::vector<std::pair<std::string, std::function<void()>>> exit_steps_;
     bool exited_ = false;
 };
-
-// Internal message number used for posted commands (WM_COMMAND).
-inline constexpr int kCommandMessage = 0x0111;
 
 }  // namespace lumen

@@ -1,6 +1,7 @@
-// Every user setting of the program, with its default, and how it is read from and written to
-// Lumenplayer.ini. Out-of-range values are corrected when read; the corrected value reaches the
-// file at the next save.
+// Every user setting of the program, and how Lumenplayer.ini is read and written. Each member
+// below is one row (or one row per element) of the settings schema (settings_schema.cpp),
+// which holds its key, default, range and correction; out-of-range values are corrected when
+// read, and the corrected value reaches the file at the next save.
 #pragma once
 
 #include <array>
@@ -18,102 +19,109 @@ inline constexpr int kDspEffectCount = 8;  // Reverb .. SpatialAudio
 inline constexpr int kRecentFileCount = 10;
 
 struct Settings {
+    // Every member at its default from the schema.
+    Settings();
+
     // [Playback]
     std::string device_name;
     int device_index = -1;  // run time only: reset whenever DeviceName is read
-    int rewind_on_pause_ms = 0;
-    bool allow_amplify = false;
-    bool remember_state = false;
-    int remember_pos_minutes = 0;
-    bool bring_to_front = true;
-    bool minimize_to_tray = true;
-    bool load_folder = false;
-    bool register_file_types = false;
-    float volume_step = 0.02f;
-    bool show_title_in_window = true;
-    float volume = 1.0f;
-    float pitch = 0.0f;
-    float tempo = 0.0f;
-    float rate = 1.0f;
-    bool shuffle = false;
-    bool auto_advance = true;
-    int repeat_mode = 0;
-    bool playlist_follow = true;
-    bool check_for_updates = true;
-    bool allow_multiple_instances = false;
+    int rewind_on_pause_ms{};
+    bool allow_amplify{};
+    bool remember_state{};
+    int remember_pos_minutes{};
+    bool bring_to_front{};
+    bool minimize_to_tray{};
+    bool load_folder{};
+    bool register_file_types{};
+    float volume_step{};
+    bool show_title_in_window{};
+    float volume{};
+    float pitch{};
+    float tempo{};
+    float rate{};
+    bool shuffle{};
+    bool auto_advance{};
+    int repeat_mode{};
+    bool playlist_follow{};
+    bool check_for_updates{};
+    bool allow_multiple_instances{};
 
     // [Advanced]
-    int buffer_size_ms = 500;
-    int update_period_ms = 100;
-    int tempo_algorithm = 0;
-    bool legacy_volume = false;
-    bool disable_batch_delay = false;
-    float eq_bass_freq = 50.0f;
-    float eq_mid_freq = 1000.0f;
-    float eq_treble_freq = 12000.0f;
+    int buffer_size_ms{};
+    int update_period_ms{};
+    int tempo_algorithm{};
+    bool legacy_volume{};
+    bool disable_batch_delay{};
+    float eq_bass_freq{};
+    float eq_mid_freq{};
+    float eq_treble_freq{};
+    std::string release_address;  // the release list the updater asks (tests, mirrors)
 
     // [SoundTouch]
-    bool st_anti_alias_filter = true;
-    int st_aa_filter_length = 32;
-    bool st_quick_algorithm = false;
-    int st_sequence_ms = 82;
-    int st_seek_window_ms = 28;
-    int st_overlap_ms = 8;
-    bool st_prevent_click = false;
-    int st_algorithm = 1;
+    bool st_anti_alias_filter{};
+    int st_aa_filter_length{};
+    bool st_quick_algorithm{};
+    int st_sequence_ms{};
+    int st_seek_window_ms{};
+    int st_overlap_ms{};
+    bool st_prevent_click{};
+    int st_algorithm{};
 
     // [Speedy]
-    bool speedy_nonlinear = true;
+    bool speedy_nonlinear{};
 
     // [Signalsmith]
-    int signalsmith_preset = 0;
-    int signalsmith_tonality_limit = 0;
+    int signalsmith_preset{};
+    int signalsmith_tonality_limit{};
 
     // [Effects]
-    int reverb_algorithm = 0;
-    bool cycle_volume = true;
-    bool cycle_pitch = false;
-    bool cycle_tempo = false;
-    bool cycle_rate = false;
-    int current_effect = 0;
-    int rate_step_mode = 0;
+    int reverb_algorithm{};
+    bool cycle_volume{};
+    bool cycle_pitch{};
+    bool cycle_tempo{};
+    bool cycle_rate{};
+    int current_effect{};
+    int rate_step_mode{};
 
     // [MIDI]
     std::string sound_font;
-    int max_voices = 128;
-    bool sinc_interp = false;
+    int max_voices{};
+    bool sinc_interp{};
 
     // [YouTube]
     std::string api_key;  // in memory in the clear; protected in the file
-    bool video_mode = false;
+    bool video_mode{};
     std::string ytdlp_path;  // found afresh at every load
 
     // [Downloads]
     std::string downloads_path;
-    bool organize_by_feed = false;
+    bool organize_by_feed{};
 
     // [Recording]
     std::string recording_path;
-    std::string recording_template = "%Y-%m-%d_%H-%M-%S";
-    int recording_format = 0;
-    int recording_bitrate = 192;
+    std::string recording_template;
+    int recording_format{};
+    int recording_bitrate{};
 
     // [Speech]
-    bool speak_track_change = false;
-    bool speak_volume = true;
-    bool speak_effect = true;
+    bool speak_track_change{};
+    bool speak_volume{};
+    bool speak_effect{};
 
     // [Movement]
-    std::array<bool, kSeekUnitCount> seek_units = {false, true};
-    bool chapter_seek = true;
-    int current_seek = 1;
+    std::array<bool, kSeekUnitCount> seek_units{};
+    bool chapter_seek{};
+    int current_seek{};
 
     // [Video]
-    bool hardware_decoding = true;
-    std::string video_output = "gpu";
+    bool hardware_decoding{};
+    std::string video_output;
 
     // [General]
     std::string language;
+
+    // [Hotkeys], read and written by the hotkeys themselves
+    bool hotkeys_enabled{};
 
     // [DSPEffects]
     std::array<bool, kDspEffectCount> dsp_enabled{};
@@ -128,20 +136,18 @@ struct Settings {
     static std::array<float, effects::kEffectParameterCount> DefaultDspParams();
 };
 
-// Key names, in file order, shared with the code that shows or edits them.
-extern const std::array<const char*, kSeekUnitCount> kSeekUnitKeys;
-extern const std::array<const char*, kDspEffectCount> kDspEffectKeys;
-// DSPParams key of parameter id (4..37).
+// DSPParams key of parameter id (4..37); "" for any other id.
 const char* DspParamKey(int id);
 
-// Reads sections Playback, Advanced, SoundTouch, Speedy, Signalsmith, Effects, MIDI, YouTube,
-// Downloads, Recording, Speech, Movement, Video and General, correcting values as it goes.
-// The yt-dlp path is not read: the caller detects it afresh.
+// Reads the rows of the main group (sections Playback, Advanced, SoundTouch, Speedy,
+// Signalsmith, Effects, MIDI, YouTube, Downloads, Recording, Speech, Movement, Video and
+// General), correcting values as it goes. The yt-dlp path is not read: the caller detects it
+// afresh.
 void ReadMainSettings(const IniDocument& ini, Settings& settings);
-// Reads DSPEffects, DSPParams and RecentFiles.
+// Reads the rows of the effects group: DSPEffects, DSPParams and RecentFiles.
 void ReadEffectSettings(const IniDocument& ini, Settings& settings);
-// Writes every key that ReadMainSettings and ReadEffectSettings read (YtdlpPath as well),
-// RecentFiles emptied first and rewritten from the list.
+// Writes the rows of both groups in schema order (YtdlpPath as well), RecentFiles emptied
+// first and rewritten from the list. Sections kept by their own module are left alone.
 void WriteSettings(const Settings& settings, IniDocument& ini);
 
 // The C library's atof on a value of at most 31 characters, independent of the locale; a

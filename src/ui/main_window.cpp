@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -11,23 +12,28 @@
 #include <QStyle>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include "base/command_ids.h"
 #include "base/text_table.h"
+#include "playback/media_state.h"
 #include "playlist/recent_files.h"
 #include "shell/accelerators.h"
 #include "shell/application.h"
 #include "shell/menu_model.h"
 #include "shell/status_text.h"
 #include "store/settings_file.h"
+#include "ui/kit/qt_text.h"
 #include "ui/translate_widgets.h"
+#include "ui/video/video_surface_widget.h"
+#include "ui/window_refresh.h"
+#include "video/video_surface.h"
 
 namespace lumen {
 
+using kit::Q;
+
 namespace {
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
 constexpr int kTimePartWidth = 200;
 constexpr int kVolumePartWidth = 100;
 }  // namespace
@@ -99,12 +105,14 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     central->setFocusPolicy(Qt::StrongFocus);
     central->setAccessibleName("Lumenplayer");
     setCentralWidget(central);
-    // Kept for the video engine; shown only while a video plays.
-    video_surface_ = new QWidget(central);
-    video_surface_->setObjectName("videoSurface");
-    video_surface_->setGeometry(0, 0, 100, 100);
-    video_surface_->setStyleSheet("background: black");
-    video_surface_->hide();
+    central->setMouseTracking(true);
+    setMouseTracking(true);
+    // Kept for the video engine; shown only while a video plays, filling the space between
+    // the menu bar and the status bar.
+    video_surface_ = new VideoSurfaceWidget(this, central);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(video_surface_);
 
     QStatusBar* bar = statusBar();
     bar->setSizeGripEnabled(true);
@@ -121,11 +129,14 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 }
 
 MainWindow::~MainWindow() {
+    if (video::Surface() == video_surface_) video::SetVideoSurface(nullptr);
     qApp->removeEventFilter(this);
 }
 
 void MainWindow::Attach(Application* application) {
     application_ = application;
+    refresh_ = std::make_unique<WindowRefresh>(*this);
+    video::SetVideoSurface(video_surface_);
     application_->switchboard().SetWaker(
         [this] { QMetaObject::invokeMethod(this, "ProcessPosted", Qt::QueuedConnection); });
     if (QAction* shuffle = ActionForCommand(cmd::kShuffle))
@@ -215,6 +226,11 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         menuBar()->hasFocus())
         return QMainWindow::eventFilter(watched, event);
     auto* key_event = static_cast<QKeyEvent*>(event);
+    if (key_event->key() == Qt::Key_Escape && key_event->modifiers() == Qt::NoModifier &&
+        video::IsFullScreen()) {
+        application_->switchboard().Command(cmd::kFullscreen);
+        return true;
+    }
     int modifiers = 0;
     if (key_event->modifiers() & Qt::ControlModifier) modifiers |= kModCtrl;
     if (key_event->modifiers() & Qt::ShiftModifier) modifiers |= kModShift;
@@ -224,6 +240,41 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (command == 0) return QMainWindow::eventFilter(watched, event);
     application_->switchboard().Command(command);
     return true;
+}
+
+void MainWindow::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && playback::Media().video_shown) {
+        Post(cmd::kFullscreen);
+        return;
+    }
+    QMainWindow::mouseDoubleClickEvent(event);
+}
+
+void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
+    if (!playback::Media().video_shown) return QMainWindow::contextMenuEvent(event);
+    ShowVideoMenu(event->globalPos());
+}
+
+void MainWindow::ShowVideoMenu(const QPoint& where) {
+    QMenu menu(this);
+    menu.setObjectName("videoMenu");
+    menu.setAccessibleName(Q(text::LookUpText("&Video")));
+    for (const MenuItem& item : VideoPopupMenu()) {
+        if (item.text == nullptr) {
+            menu.addSeparator();
+            continue;
+        }
+        QAction* action = menu.addAction(Q(text::LookUpText(item.text)));
+        action->setData(item.command);
+    }
+    QAction* chosen = menu.exec(where);
+    if (chosen != nullptr && application_ != nullptr)
+        application_->switchboard().Command(chosen->data().toInt());
+}
+
+void MainWindow::mouseMoveEvent(QMouseEvent* event) {
+    video::OnPointerMoved();
+    QMainWindow::mouseMoveEvent(event);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -259,7 +310,8 @@ void MainWindow::EnsureTrayIcon() {
             [this](QSystemTrayIcon::ActivationReason reason) {
                 if (application_ == nullptr) return;
                 if (reason == QSystemTrayIcon::DoubleClick || reason == QSystemTrayIcon::Trigger)
-                    application_->switchboard().PostMessage(msg::kTrayIcon, 0, kTrayDoubleClick);
+                    application_->switchboard().PostMessage(msg::kTrayIcon, 0,
+                                                            msg::kTrayDoubleClick);
             });
 }
 

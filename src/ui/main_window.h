@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <functional>
 #include <map>
+#include <memory>
 
 #include "base/ui_port.h"
 
@@ -15,6 +16,8 @@ class QSystemTrayIcon;
 namespace lumen {
 
 class Application;
+class VideoSurfaceWidget;
+class WindowRefresh;
 struct MenuItem;
 
 class MainWindow : public QMainWindow, public ShellWindow {
@@ -33,10 +36,12 @@ public:
     void ShowTrayMenu() override;
     void RemoveTrayIcon() override;
     void BringToFront() override;
-    void UpdateStatusBar() override;
-    void UpdateWindowTitle() override;
-    void SetShuffleCheck(bool on) override;
     void CloseWindow() override { close(); }
+
+    // What it shows; called as the core's events arrive (window_refresh.h).
+    void UpdateStatusBar();
+    void UpdateWindowTitle();
+    void SetShuffleCheck(bool on);
 
     // Translates the menu bar into the interface language.
     void TranslateMenus();
@@ -53,19 +58,26 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // While a video is shown: a double click is full screen, a right click its pop-up menu;
+    // moving the pointer in full screen shows it again.
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
     void BuildMenus();
     void AddItems(QMenu* menu, const std::vector<MenuItem>& items);
     void EnsureTrayIcon();
     void Post(int command);
+    void ShowVideoMenu(const QPoint& where);
 
     Application* application_ = nullptr;
     QLabel* status_parts_[3] = {};
-    QWidget* video_surface_ = nullptr;
+    VideoSurfaceWidget* video_surface_ = nullptr;
     QSystemTrayIcon* tray_icon_ = nullptr;
     QMenu* tray_menu_ = nullptr;
     std::map<int, QAction*> actions_;
+    std::unique_ptr<WindowRefresh> refresh_;
 };
 
 // Our key id for a key press (see accelerators.h), or 0.

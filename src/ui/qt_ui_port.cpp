@@ -3,31 +3,25 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QFileDialog>
-#include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QUrl>
-#include <QVBoxLayout>
 
 #include "base/text_table.h"
+#include "ui/kit/qt_text.h"
 #include "ui/playback/bookmarks_dialog.h"
 #include "ui/playlist/playlist_dialog.h"
 #include "ui/radio/song_history_dialog.h"
+#include "ui/text_dialogs.h"
 
 namespace lumen {
 
-namespace {
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
-}  // namespace
+using kit::Q;
+using kit::Utf8;
 
 QWidget* QtUiPort::Owner() const {
     QWidget* active = QApplication::activeWindow();
@@ -41,7 +35,7 @@ void QtUiPort::ShowMessage(const std::string& title, const std::string& text, Me
     box.setIcon(icon == MessageIcon::kError     ? QMessageBox::Critical
                 : icon == MessageIcon::kWarning ? QMessageBox::Warning
                                                 : QMessageBox::Information);
-    box.addButton(Q(text::LookUpText("BTN_OK")), QMessageBox::AcceptRole);
+    box.addButton(kit::Tr("BTN_OK"), QMessageBox::AcceptRole);
     box.exec();
 }
 
@@ -50,75 +44,24 @@ bool QtUiPort::AskYesNo(const std::string& title, const std::string& text) {
     box.setWindowTitle(Q(title));
     box.setText(Q(text));
     box.setIcon(QMessageBox::Question);
-    QPushButton* yes = box.addButton(Q(text::LookUpText("BTN_YES")), QMessageBox::YesRole);
-    box.addButton(Q(text::LookUpText("BTN_NO")), QMessageBox::NoRole);
+    QPushButton* yes = box.addButton(kit::Tr("BTN_YES"), QMessageBox::YesRole);
+    box.addButton(kit::Tr("BTN_NO"), QMessageBox::NoRole);
     box.setDefaultButton(yes);
     box.exec();
     return box.clickedButton() == yes;
 }
 
-namespace {
-
-// Closes a read-only text window on Enter as well as Escape.
-class CloseOnEnter : public QObject {
-public:
-    explicit CloseOnEnter(QDialog* dialog) : QObject(dialog), dialog_(dialog) {}
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() != QEvent::KeyPress) return false;
-        int key = static_cast<QKeyEvent*>(event)->key();
-        if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
-        dialog_->accept();
-        return true;
-    }
-
-private:
-    QDialog* dialog_;
-};
-
-}  // namespace
-
 std::optional<std::string> QtUiPort::AskText(const std::string& object_name,
                                              const std::string& title, const std::string& label,
                                              const std::string& initial) {
-    QDialog dialog(Owner());
-    dialog.setObjectName(Q(object_name));
-    dialog.setWindowTitle(Q(title));
-    auto* layout = new QVBoxLayout(&dialog);
-    auto* caption = new QLabel(Q(label), &dialog);
-    auto* edit = new QLineEdit(Q(initial), &dialog);
-    edit->setObjectName("edit");
-    edit->setMaxLength(2047);
-    caption->setBuddy(edit);
-    edit->setAccessibleName(caption->text().remove('&'));
-    auto* buttons = new QDialogButtonBox(&dialog);
-    buttons->addButton(Q(text::LookUpText("BTN_OK")), QDialogButtonBox::AcceptRole)
-        ->setDefault(true);
-    buttons->addButton(Q(text::LookUpText("BTN_CANCEL")), QDialogButtonBox::RejectRole);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    layout->addWidget(caption);
-    layout->addWidget(edit);
-    layout->addWidget(buttons);
-    edit->selectAll();
-    edit->setFocus();
+    TextPromptDialog dialog(Owner(), object_name, title, label, initial);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-    return edit->text().toStdString();
+    return Utf8(dialog.Edit()->text());
 }
 
 void QtUiPort::ShowTextWindow(const std::string& caption, const std::string& text) {
-    QDialog dialog(Owner());
-    dialog.setObjectName("trackInfoWindow");
-    dialog.setWindowTitle(Q(caption));
-    auto* layout = new QVBoxLayout(&dialog);
-    auto* view = new QPlainTextEdit(Q(text), &dialog);
-    view->setReadOnly(true);
-    view->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
-    view->setAccessibleName(Q(caption));
-    view->installEventFilter(new CloseOnEnter(&dialog));
-    layout->addWidget(view);
-    view->selectAll();
-    view->setFocus();
-    dialog.exec();
+    TextWindowDialog window(Owner(), caption, text);
+    window.exec();
 }
 
 int QtUiPort::ShowPopupMenu(const std::vector<PopupMenuItem>& items) {
@@ -139,8 +82,8 @@ ClipboardData QtUiPort::ReadClipboard() {
     if (mime == nullptr) return data;
     if (mime->hasUrls())
         for (const QUrl& url : mime->urls())
-            if (url.isLocalFile()) data.files.push_back(url.toLocalFile().toStdString());
-    if (mime->hasText()) data.text = mime->text().toStdString();
+            if (url.isLocalFile()) data.files.push_back(Utf8(url.toLocalFile()));
+    if (mime->hasText()) data.text = Utf8(mime->text());
     return data;
 }
 
@@ -170,12 +113,12 @@ std::vector<std::string> QtUiPort::ChooseFilesToOpen(const std::string& title,
     dialog.setNameFilters(filter_list);
     std::vector<std::string> chosen;
     if (dialog.exec() == QDialog::Accepted)
-        for (const QString& file : dialog.selectedFiles()) chosen.push_back(file.toStdString());
+        for (const QString& file : dialog.selectedFiles()) chosen.push_back(Utf8(file));
     return chosen;
 }
 
 std::string QtUiPort::ChooseFolder(const std::string& title) {
-    return QFileDialog::getExistingDirectory(Owner(), Q(title)).toStdString();
+    return Utf8(QFileDialog::getExistingDirectory(Owner(), Q(title)));
 }
 
 }  // namespace lumen

@@ -9,7 +9,7 @@
 #include <QTabWidget>
 #include <QWidget>
 
-#include "base/text_table.h"
+#include "ui/kit/qt_text.h"
 
 namespace lumen::text {
 
@@ -19,7 +19,7 @@ namespace {
 std::optional<QString> Translated(const QString& current) {
     if (current.isEmpty()) return std::nullopt;
     QByteArray key = current.toUtf8();
-    QString result = QString::fromStdString(LookUpText(key.constData()));
+    QString result = kit::Tr(key.constData());
     if (result == current) return std::nullopt;
     return result;
 }

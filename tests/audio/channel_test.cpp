@@ -73,7 +73,10 @@ TEST_F(ChannelTest, PlayedSoundIsTheSourceAndPositionIsWhatWasHeard) {
         ChannelSetPosition(stream, ChannelSeconds2Bytes(stream, 1.5), kPosByte | kPosFlush));
     EXPECT_DOUBLE_EQ(Seconds(stream, ChannelGetPosition(stream)), 1.5);
     const std::vector<float> after = Render(kRate / 4);
-    EXPECT_EQ(after[0], ramp(kRate * 3 / 2, 0));
+    // The first 5 ms cross over from what was playing; then the new place plays exactly.
+    const int64_t seam = kRate / 200 + 1;  // 220.5 frames, rounded
+    EXPECT_NE(after[0], ramp(kRate * 3 / 2, 0));
+    EXPECT_EQ(after[seam * 2], ramp(kRate * 3 / 2 + seam, 0));
     EXPECT_DOUBLE_EQ(Seconds(stream, ChannelGetPosition(stream)), 1.75);
 
     // Pause keeps everything; stop keeps the position.
@@ -90,8 +93,8 @@ TEST_F(ChannelTest, PlayedSoundIsTheSourceAndPositionIsWhatWasHeard) {
     EXPECT_EQ(ChannelGetPosition(stream), (kRate * 7 / 4 + 1) * FrameBytes(2));
     ASSERT_TRUE(ChannelPlay(stream, false));
     EXPECT_EQ(Render(1)[0], ramp(kRate * 7 / 4 + 1, 0));
-    ASSERT_TRUE(ChannelPlay(stream, true));  // restart
-    EXPECT_EQ(Render(1)[0], ramp(0, 0));
+    ASSERT_TRUE(ChannelPlay(stream, true));  // restart, crossing over like a seek
+    EXPECT_EQ(Render(seam + 1)[seam * 2], ramp(seam, 0));
 }
 
 TEST_F(ChannelTest, SampleRateAttributeChangesHowLongTheStreamPlays) {
@@ -118,15 +121,23 @@ TEST_F(ChannelTest, SampleRateAttributeChangesHowLongTheStreamPlays) {
     EXPECT_EQ(LastError(), kErrorIllegalParam);
 }
 
-TEST_F(ChannelTest, ResamplingInterpolatesBetweenSourceFrames) {
+TEST_F(ChannelTest, ResamplingAtTheDeviceRateOffAFrameStaysCloseToTheSource) {
+    // After a rate change the read position falls between frames (half way here); a slow ramp
+    // is then interpolated to the middle of its frames, one frame further each time.
     const int64_t length = kRate;
     const Handle stream = MakeStream(length, 2, Ramp(length));
     ASSERT_TRUE(ChannelSetAttribute(stream, kAttribFreq, kRate * 1.5f));
     ASSERT_TRUE(ChannelPlay(stream, false));
+    RenderNoSoundDevice(nullptr, 1001);  // source position 1501.5
+    ASSERT_TRUE(ChannelSetAttribute(stream, kAttribFreq, kRate));
+    RenderNoSoundDevice(nullptr, 1000);  // the step glides from 1.5 to 1 over 5 ms
     const std::vector<float> out = Render(1000);
+    const double at = out[0] * static_cast<double>(length);
+    EXPECT_NEAR(at - std::floor(at), 0.5, 1e-3);
     const Signal ramp = Ramp(length);
-    for (int64_t i = 0; i < 1000; ++i)  // output frame i sits at source frame 1.5 i
-        ASSERT_NEAR(out[i * 2], (ramp(i * 3 / 2, 0) + ramp((i * 3 + 1) / 2, 0)) / 2, 1e-6) << i;
+    const auto first = static_cast<int64_t>(at);
+    for (int64_t i = 0; i < 1000; ++i)
+        ASSERT_NEAR(out[i * 2], (ramp(first + i, 0) + ramp(first + 1 + i, 0)) / 2, 1e-6) << i;
 }
 
 TEST_F(ChannelTest, VolumeAttributeAndVolumeEffectScaleTheOutput) {
@@ -228,7 +239,7 @@ TEST_F(ChannelTest, DspsRunByPriorityHighestFirstBeforeVolume) {
     EXPECT_EQ(LastError(), kErrorHandle);
     ASSERT_TRUE(ChannelRemoveDsp(stream, twice));
     ASSERT_TRUE(ChannelSetPosition(stream, 0));  // drop what was processed already
-    EXPECT_NEAR(Render(1)[0], 0.1f, 1e-6);
+    EXPECT_NEAR(Render(kRate / 100)[2 * (kRate / 100 - 1)], 0.1f, 1e-6);  // past the seam
 }
 
 TEST_F(ChannelTest, RegisteredEffectTypesCanBeSetOnChannels) {

@@ -2,6 +2,7 @@
 // sound is taken after the DSP chain; a WAV recording cut by freeing its channel is complete;
 // a missing encoder or an unwritable path fails with its code and leaves no file.
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "audio/encoder_ffmpeg.h"
 #include "audio/file_source.h"
 #include "engine_test_util.h"
+#include "sound_measure.h"
 #include "support/temp_folder.h"
 
 namespace lumen::audio::testing {
@@ -125,6 +127,44 @@ TEST_F(EncoderTest, PlayingChannelIsRecordedAfterItsDspAndTheFileSurvivesFreeing
     EXPECT_EQ(frames * 4, static_cast<int64_t>(bytes.size() - 44));
     EXPECT_GE(frames, kRate);
     EXPECT_NEAR(peak, 0.4f, 0.02f);
+}
+
+TEST_F(EncoderTest, ARecordingHasTheSpeedAndPitchOfThePlaybackRate) {
+    struct Case {
+        float rate;
+    };
+    for (const Case& c : {Case{1.5f}, Case{0.8f}, Case{1.0f}}) {
+        SCOPED_TRACE(c.rate);
+        const Handle stream = MakeStream(kFrames, 2, Sine(1000));
+        ASSERT_NE(stream, 0u);
+        ASSERT_TRUE(ChannelSetAttribute(stream, kAttribFreq, kRate * c.rate));
+        const auto path = folder_ / "rate.wav";
+        const Handle encoder = EncodeStartWav(stream, path, kEncodeAutoFree);
+        ASSERT_NE(encoder, 0u) << LastError();
+        ASSERT_TRUE(ChannelPlay(stream, false));
+        RenderUntilStopped(stream, 4 * kRate);
+        ASSERT_TRUE(EncodeStop(encoder));
+
+        int error = 0;
+        std::unique_ptr<SampleSource> source = OpenFileSource(path, error);
+        ASSERT_NE(source, nullptr) << error;
+        EXPECT_EQ(source->Format().sample_rate, kRate);
+        std::vector<float> recorded(static_cast<size_t>(source->LengthFrames()) * 2);
+        ASSERT_EQ(source->Read(recorded.data(), source->LengthFrames()), source->LengthFrames());
+        const double seconds = static_cast<double>(source->LengthFrames()) / kRate;
+        const std::vector<double> left = Channel(recorded, 2, 0, kRate / 4, 16384);
+        const double hz = PeakFrequency(left, 1000 * c.rate, 20, kRate);
+        std::printf("[ figures  ] recorded at rate %.1f: %.4f s, %.2f Hz\n", c.rate, seconds, hz);
+        EXPECT_NEAR(seconds, 2.0 / c.rate, 2.0 / c.rate * 0.01);
+        EXPECT_NEAR(hz, 1000 * c.rate, 1000 * c.rate * 0.005);
+        if (c.rate == 1.0f) {
+            // At the channel's own rate the recording is the sound itself, sample for sample.
+            EXPECT_EQ(source->LengthFrames(), kFrames);
+            EXPECT_EQ(recorded[2 * 1234], Sine(1000)(1234, 0));
+        }
+        StreamFree(stream);
+        std::filesystem::remove(path);
+    }
 }
 
 TEST_F(EncoderTest, FailuresLeaveNoFile) {

@@ -5,6 +5,7 @@ add_executable(lumen_audio_engine_tests
     "${CMAKE_CURRENT_LIST_DIR}/engine_test.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/channel_test.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/tempo_stream_test.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/sound_quality_test.cpp"
 )
 target_link_libraries(lumen_audio_engine_tests PRIVATE lumen_test_support lumen_audio)
 gtest_discover_tests(lumen_audio_engine_tests DISCOVERY_TIMEOUT 60

@@ -340,6 +340,33 @@ TEST_F(UrlStreamTest, LiveRadioPlaysOnDeviceZeroAndItsTitlesArriveAsSyncs) {
     StreamFree(played);
 }
 
+TEST_F(UrlStreamTest, AStreamWithoutContentLengthIsLiveWhateverItsFirstFrameSays) {
+    // A station that starts its stream with a file's first frame (LAME's Info header, which
+    // claims 3 seconds) and then goes on for ever, without a Content-Length.
+    const std::string file = ReadFixture("file.mp3");
+    const std::string frames = ReadFixture("stream.mp3");
+    TestServer server([&](TestServer& s, int fd, const std::string&) {
+        if (!s.Send(fd, "HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\n\r\n" + file)) return;
+        while (!s.stopping() && s.Send(fd, frames)) {
+        }
+    });
+    const Handle stream = CreateUrlStream(server.Url("/station"), kStreamDecode | kSampleFloat);
+    ASSERT_NE(stream, 0u) << LastError();
+    EXPECT_EQ(ChannelGetLength(stream), -1);
+    EXPECT_EQ(LastError(), kErrorNotAvailable);
+    EXPECT_FALSE(ChannelSetPosition(stream, 8 * kRate));
+    // And it plays past the length the header claimed.
+    std::vector<float> out;
+    int64_t total = 0;
+    while (total < 4 * kRate) {
+        const int64_t got = Pull(stream, &out, 8192);
+        ASSERT_GT(got, 0) << "ended after " << total << " frames";
+        total += got;
+    }
+    EXPECT_EQ(ChannelGetLength(stream), -1);
+    StreamFree(stream);
+}
+
 TEST_F(UrlStreamTest, RunningDryStallsAndResumesByItself) {
     const std::string frames = ReadFixture("stream.mp3");
     TestServer server([&](TestServer& s, int fd, const std::string&) {

@@ -16,6 +16,7 @@ namespace lumen::effects {
 namespace {
 
 using testing::kRate;
+using testing::RunCommand;
 
 struct Generator {
     int channels = 2;
@@ -87,7 +88,7 @@ TEST_F(ChainTest, ReverbCycleAttachesEachAlgorithmAndOffRemovesIt) {
                             "Reverb: Off"};
     for (int step = 1; step <= 4; ++step) {
         const uint32_t before = ChainHandles().reverb;
-        HandleEffectCommand(244);
+        RunCommand(244);
         EXPECT_EQ(Said(), spoken[step - 1]);
         EXPECT_EQ(ReverbAlgorithm(), step % 4);
         EXPECT_EQ(IsEffectEnabled(kReverb), step % 4 != 0);
@@ -110,7 +111,7 @@ TEST_F(ChainTest, EqualizerOffRemovesItsFourEffectsAndOnBringsBackCurrentValues)
     const uint32_t stream = Open(Sine440);
     S().eq_mid_freq = 800;
     ApplyEffectChain(stream);
-    HandleEffectCommand(246);
+    RunCommand(246);
     EXPECT_EQ(Said(), "EQ enabled");
     const EffectChainHandles on = ChainHandles();
     for (uint32_t h : {on.preamp, on.bass, on.mid, on.treble}) EXPECT_NE(h, 0u);
@@ -121,7 +122,7 @@ TEST_F(ChainTest, EqualizerOffRemovesItsFourEffectsAndOnBringsBackCurrentValues)
     EXPECT_EQ(bass.center, 50);
     EXPECT_EQ(bass.bandwidth, 2.5f);
 
-    HandleEffectCommand(246);
+    RunCommand(246);
     EXPECT_EQ(Said(), "EQ disabled");
     for (uint32_t h : {on.preamp, on.bass, on.mid, on.treble}) {
         EXPECT_FALSE(audio::ChannelRemoveFx(stream, h));  // already gone
@@ -131,7 +132,7 @@ TEST_F(ChainTest, EqualizerOffRemovesItsFourEffectsAndOnBringsBackCurrentValues)
         0u);
     SetEffectParameter(19, -4);  // while off: stored only
     SetEffectParameter(17, -6);
-    HandleEffectCommand(246);
+    RunCommand(246);
     PeakEqParams mid{};
     ASSERT_TRUE(audio::FxGetParameters(ChainHandles().mid, &mid));
     EXPECT_EQ(mid.gain, -4);
@@ -237,7 +238,7 @@ TEST_F(ChainTest, EffectsRunBeforeTheVolumeStageWhichComesLast) {
 
 TEST_F(ChainTest, StereoWidthFollowsTheStoredValueWhilePlaying) {
     const uint32_t stream = Open([](int64_t, int c) { return c == 0 ? 0.6f : -0.2f; });
-    HandleEffectCommand(248);
+    RunCommand(248);
     EXPECT_EQ(Said(), "Stereo Width enabled");
     EXPECT_FLOAT_EQ(Pull(stream, 64)[0], 0.6f);
     SetEffectParameter(26, 200);
@@ -312,13 +313,13 @@ TEST_F(ChainTest, RateReachesThePlayedStreamExceptWhenLive) {
 TEST_F(ChainTest, ConvolutionAndSpatialSwitchesOnlyKeepTheirFlagsForNow) {
     const uint32_t stream = Open(Sine440);
     ApplyEffectChain(stream);
-    HandleEffectCommand(252);
-    HandleEffectCommand(251);
+    RunCommand(252);
+    RunCommand(251);
     EXPECT_EQ(Said(), "Convolution enabled | 3D Audio enabled");
     EXPECT_TRUE(IsEffectEnabled(kConvolution));
     EXPECT_TRUE(IsEffectEnabled(kSpatialAudio));
     EXPECT_EQ(ChainHandles().convolution + ChainHandles().spatial, 0u);
-    HandleEffectCommand(252);
+    RunCommand(252);
     EXPECT_EQ(Said(), "Convolution disabled");
     SetEffectEnabled(8, true);  // no such effect
     EXPECT_FALSE(IsEffectEnabled(8));

@@ -10,11 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "base/command_table.h"
 #include "base/text_table.h"
 #include "effects/effect_chain.h"
 #include "effects/effect_values.h"
 #include "playback/effect_parameters.h"
 #include "playback/media_state.h"
+#include "shell/effect_commands.h"
 #include "speech/speech_output.h"
 #include "speech/speech_queue.h"
 #include "store/settings.h"
@@ -30,6 +32,17 @@ public:
     void Say(const std::string& text, bool) override { said.push_back(text); }
     std::vector<std::string> said;
 };
+
+// Runs an effect command through the rows the program registers; false for a number that
+// is not an effect command.
+inline bool RunCommand(int command) {
+    static CommandTable table = [] {
+        CommandTable effect_commands;
+        RegisterEffectCommands(effect_commands);
+        return effect_commands;
+    }();
+    return table.Run(command);
+}
 
 // Clean settings, media state, value store and chain; speech goes to `speech`.
 class EffectsStateTest : public ::testing::Test {

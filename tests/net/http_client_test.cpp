@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "net/web_test_env.h"
@@ -325,6 +328,59 @@ TEST_F(HttpClientTest, HttpsDownloadReplaceSwapsOnlyAVerifiedFile) {
     EXPECT_EQ(testing::ReadFile(target), "new program");
     EXPECT_FALSE(fs::exists(temporary));
     EXPECT_EQ(fs::status(target).permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
+}
+
+// The release requests end when their cancel flag is set, even while the server says nothing:
+// with long time-outs, only the flag can end them.
+TEST_F(HttpClientTest, ReleaseRequestsEndWhenTheirCancelFlagIsSet) {
+    env_.Adjust([](WebConfig& c) {
+        c.limits.connect_timeout_ms = 120000;
+        c.limits.stall_seconds = 120;
+    });
+    HttpReply silent;
+    silent.mode = HttpReply::Mode::kNeverAnswer;
+    env_.https.Serve("/hang", silent);
+    HttpReply stall = HttpReply::Text(std::string(100000, 'x'));
+    stall.mode = HttpReply::Mode::kStallAfterHeaders;
+    stall.stall_after_bytes = 10;
+    env_.https.Serve("/stall.tar.gz", stall);
+    const fs::path target = temp_ / "release.tar.gz";
+
+    struct Case {
+        const char* path;
+        std::function<bool(const std::atomic<bool>&)> run;
+    };
+    const Case cases[] = {
+        {"/hang",
+         [](const std::atomic<bool>& cancel) {
+             return !ReleaseApiGet("release.test", "/hang", true, &cancel).empty();
+         }},
+        {"/hang",
+         [&](const std::atomic<bool>& cancel) {
+             return DownloadFileWithProgress("https://release.test/hang", target, nullptr, 5,
+                                             &cancel);
+         }},
+        {"/stall.tar.gz",
+         [&](const std::atomic<bool>& cancel) {
+             return DownloadFileWithProgress("https://release.test/stall.tar.gz", target, nullptr,
+                                             5, &cancel);
+         }},
+    };
+    for (const Case& c : cases) {
+        std::atomic<bool> cancel{false};
+        const std::size_t before = env_.https.Requests().size();
+        std::thread canceller([&] {
+            while (env_.https.Requests().size() == before)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            cancel = true;
+        });
+        EXPECT_FALSE(c.run(cancel)) << c.path;
+        canceller.join();
+        EXPECT_FALSE(fs::exists(target)) << c.path;
+    }
+    std::atomic<bool> already{true};
+    EXPECT_FALSE(DownloadFileWithProgress("https://release.test/stall.tar.gz", target, nullptr, 5,
+                                          &already));
 }
 
 TEST_F(HttpClientTest, HttpsGetBodyAndReleaseApiGet) {

@@ -13,6 +13,7 @@ namespace lumen::effects {
 namespace {
 
 using ParametersTest = testing::EffectsStateTest;
+using testing::RunCommand;
 
 store::Settings& S() {
     return store::AppSettings();
@@ -65,7 +66,7 @@ TEST_F(ParametersTest, EmptyCycleSaysSoAndTheOtherCommandsDoNothing) {
     SelectEffectParameter(+1);
     EXPECT_EQ(Said(), "No parameters available");
     for (int command : {232, 233, 234, 235, 236}) {
-        EXPECT_TRUE(HandleEffectCommand(command));
+        EXPECT_TRUE(RunCommand(command));
         EXPECT_EQ(Said(), "") << command;
     }
     EXPECT_EQ(GetEffectParameter(0), 1.0f);
@@ -156,7 +157,7 @@ TEST_F(ParametersTest, AdjustingFollowsEachParametersRules) {
         SetEffectParameter(c.id, c.start);
         SetCurrentEffectParameter(c.id);
         Said();
-        EXPECT_TRUE(HandleEffectCommand(c.command));
+        EXPECT_TRUE(RunCommand(c.command));
         EXPECT_FLOAT_EQ(GetEffectParameter(c.id), c.expected);
         EXPECT_EQ(Said(), c.spoken);
     }
@@ -207,14 +208,14 @@ TEST_F(ParametersTest, AnnouncementsFollowTheEffectSettingButToggleLinesAlwaysSp
     AdjustEffectParameter(-1);
     EXPECT_FLOAT_EQ(GetEffectParameter(0), 0.98f);
     EXPECT_EQ(Said(), "");
-    for (int command = 240; command <= 243; ++command) HandleEffectCommand(command);
+    for (int command = 240; command <= 243; ++command) RunCommand(command);
     EXPECT_EQ(Said(), "Volume disabled | Pitch enabled | Tempo enabled | Rate enabled");
     EXPECT_FALSE(S().cycle_volume);
     EXPECT_TRUE(S().cycle_pitch && S().cycle_tempo && S().cycle_rate);
-    HandleEffectCommand(242);
+    RunCommand(242);
     EXPECT_EQ(Said(), "Tempo disabled");
-    EXPECT_FALSE(HandleEffectCommand(237));
-    EXPECT_FALSE(HandleEffectCommand(250));
+    EXPECT_FALSE(RunCommand(237));
+    EXPECT_FALSE(RunCommand(250));
 }
 
 TEST_F(ParametersTest, StoreClampsAndKeepsStreamValuesInThePlaybackState) {

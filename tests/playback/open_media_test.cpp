@@ -4,6 +4,7 @@
 
 #include "audio/audio_library.h"
 #include "base/text_table.h"
+#include "effects/effect_chain.h"
 #include "playback/audio_output.h"
 #include "playback/media_state.h"
 #include "playback/playback_ports.h"
@@ -19,7 +20,6 @@
 
 namespace lumen::playback {
 namespace {
-using lumen::testing::FakeShell;
 using lumen::testing::FakeUi;
 using lumen::testing::TempFolder;
 using lumen::testing::WriteSineWav;
@@ -34,7 +34,6 @@ protected:
         playlist::ResetPlaylist();
         ResetMediaState();
         Ports().ui = &ui;
-        Ports().window = &shell;
         ASSERT_TRUE(StartOutput());
     }
     void TearDown() override {
@@ -44,7 +43,6 @@ protected:
         playlist::ResetPlaylist();
     }
     FakeUi ui;
-    FakeShell shell;
     TempFolder folder;
 };
 
@@ -103,6 +101,48 @@ TEST_F(OpenMediaTest, RateSetsTheOutputSampleRate) {
     EXPECT_EQ(Media().kind, MediaKind::kAudio);
     EXPECT_EQ(Media().decoding_source, 0u) << "the SoundTouch stream owns the source";
     EXPECT_NE(Media().information_stream, 0u);
+}
+
+TEST_F(OpenMediaTest, EffectsRingOutOnlyWhereTheEndOfTheItemStopsPlaying) {
+    const std::string a = (folder / "a.wav").string();
+    const std::string b = (folder / "b.wav").string();
+    WriteSineWav(a, 1.0, 44100, 2);
+    WriteSineWav(b, 1.0, 44100, 2);
+    struct Case {
+        const char* name;
+        int effect;  // -1: none
+        std::vector<std::string> list;
+        int current;
+        int repeat;
+        bool auto_advance;
+        bool rings;
+    };
+    const std::vector<Case> cases = {
+        {"echo, the only item", effects::kEcho, {a}, 0, 0, true, true},
+        {"reverb, the last item", effects::kReverb, {a, b}, 1, 0, true, true},
+        {"echo, another item follows", effects::kEcho, {a, b}, 0, 0, true, false},
+        {"echo, no auto-advance", effects::kEcho, {a, b}, 0, 0, false, true},
+        {"echo, repeat all", effects::kEcho, {a}, 0, 2, true, false},
+        {"no effect that rings", effects::kCompressor, {a}, 0, 0, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store::Settings& settings = store::AppSettings();
+        settings = store::Settings{};
+        if (c.effect == effects::kReverb) settings.reverb_algorithm = 1;
+        if (c.effect > 0) settings.dsp_enabled[static_cast<size_t>(c.effect)] = true;
+        int repeat = c.repeat;
+        bool auto_advance = c.auto_advance;
+        playlist::SetPlaylistOptions({nullptr, &repeat, &auto_advance, nullptr});
+        playlist::ReplacePlaylist(c.list);
+        playlist::Playlist().current = c.current;
+        ASSERT_TRUE(OpenMedia(c.list[static_cast<size_t>(c.current)]));
+        float tail = -1;
+        ASSERT_TRUE(audio::ChannelGetAttribute(Media().output_stream, audio::kAttribTail, &tail));
+        EXPECT_EQ(tail > 0, c.rings) << tail;
+        playlist::SetPlaylistOptions({});
+    }
+    CloseAudio();
 }
 
 TEST_F(OpenMediaTest, TheChosenEngineBuildsThePlayedStream) {

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <thread>
 
 #include "audio/file_source.h"
+#include "audio/sound_measure.h"
 #include "base/text_table.h"
 #include "playback/audio_output.h"
 #include "playback/open_media.h"
@@ -55,7 +57,6 @@ protected:
         store::AppSettings().recording_path = (folder / "rec").string();
         store::AppSettings().recording_template = "take";
         Ports().ui = &ui;
-        Ports().window = &shell;
         speech::InitSpeechQueue([] {}, &speech);
         ASSERT_TRUE(StartOutput());
     }
@@ -72,7 +73,6 @@ protected:
     }
     TempFolder folder;
     lumen::testing::FakeUi ui;
-    lumen::testing::FakeShell shell;
     Recorder speech;
 };
 
@@ -102,6 +102,28 @@ TEST_F(RecordingTest, RecordsWhatIsHeardIntoADecodableFile) {
         EXPECT_GT(source->LengthFrames(), 0);
         fs::remove(file);
     }
+}
+
+TEST_F(RecordingTest, ARecordingAtRateOnePointFiveHasThePlayedSpeedAndPitch) {
+    store::AppSettings().recording_format = 0;
+    store::AppSettings().rate = 1.5f;
+    lumen::testing::WriteSineWav(folder / "in.wav", 4.0, 44100, 2, 1000.0);
+    ASSERT_TRUE(OpenMedia((folder / "in.wav").string()));
+    ToggleRecording();
+    ASSERT_TRUE(IsRecording());
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    ToggleRecording();
+    const fs::path file = folder / "rec" / "take.wav";
+    int error = 0;
+    auto source = audio::OpenFileSource(file, error);
+    ASSERT_TRUE(source) << error;
+    EXPECT_EQ(source->Format().sample_rate, 44100);
+    const int64_t frames = std::min<int64_t>(source->LengthFrames(), 8192);
+    ASSERT_GE(frames, 8192);
+    std::vector<float> samples(static_cast<size_t>(frames) * 2);
+    ASSERT_EQ(source->Read(samples.data(), frames), frames);
+    const auto left = audio::testing::Channel(samples, 2, 0, 0, frames);
+    EXPECT_NEAR(audio::testing::PeakFrequency(left, 1500, 30, 44100), 1500, 1500 * 0.005);
 }
 
 }  // namespace

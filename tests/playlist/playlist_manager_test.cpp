@@ -274,8 +274,7 @@ TEST_F(PlaylistManagerTest, FollowedLineNeedsFollowingAndACurrentEntry) {
 TEST(PlaylistManagerRouteTest, CtrlPCommandOpensTheManager) {
     Switchboard switchboard;
     lumen::testing::FakeUi ui;
-    lumen::testing::FakeShell shell;
-    RegisterPlaybackRoutes(switchboard, ui, shell);
+    RegisterPlaybackRoutes(switchboard, ui);
     EXPECT_TRUE(switchboard.Command(cmd::kPlaylist));
     EXPECT_EQ(ui.dialogs, std::vector<DialogId>{DialogId::kPlaylistManager});
 }

@@ -4,6 +4,8 @@
 
 #include <set>
 
+#include "base/event_hub.h"
+#include "base/player_events.h"
 #include "base/text_table.h"
 #include "speech/speech_output.h"
 #include "speech/speech_queue.h"
@@ -42,8 +44,11 @@ protected:
             events.push_back("seek " + std::to_string(static_cast<int>(s)));
         };
         hooks.save_settings = [this] { events.push_back("save"); };
-        hooks.set_shuffle_check = [this](bool on) { events.push_back(on ? "check" : "uncheck"); };
         SetPlaylistHooks(std::move(hooks));
+        shuffle_check = lumen::events::Subscribe<lumen::events::ShuffleChanged>(
+            [this](const lumen::events::ShuffleChanged& changed) {
+                events.push_back(changed.on ? "check" : "uncheck");
+            });
         speech::InitSpeechQueue([] {}, &speech_output);
     }
     void TearDown() override {
@@ -66,6 +71,7 @@ protected:
     double position = 0;
     std::vector<std::string> opened;
     std::vector<std::string> events;
+    lumen::events::Subscription shuffle_check;
     RecordingSpeech speech_output;
 };
 

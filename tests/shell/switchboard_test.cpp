@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <thread>
 
 #include "base/command_ids.h"
+#include "base/event_hub.h"
+#include "base/player_events.h"
 #include "base/text_table.h"
 #include "playback/audio_output.h"
+#include "playback/media_state.h"
 #include "playlist/playlist.h"
 #include "shell/accelerators.h"
 #include "shell/application.h"
@@ -15,6 +19,7 @@
 #include "speech/speech_queue.h"
 #include "store/database.h"
 #include "store/settings.h"
+#include "support/event_recorder.h"
 #include "support/fake_shell.h"
 #include "support/speech_recorder.h"
 #include "support/temp_folder.h"
@@ -123,8 +128,8 @@ TEST_F(ApplicationTest, DocumentsOpenFromTheDocsFolderOrWarn) {
 }
 
 TEST_F(ApplicationTest, TrayNotificationsAndTimers) {
-    app->switchboard().PostMessage(msg::kTrayIcon, 0, kTrayDoubleClick);
-    app->switchboard().PostMessage(msg::kTrayIcon, 0, kTrayRightButtonUp);
+    app->switchboard().PostMessage(msg::kTrayIcon, 0, msg::kTrayDoubleClick);
+    app->switchboard().PostMessage(msg::kTrayIcon, 0, msg::kTrayRightButtonUp);
     app->switchboard().PostMessage(msg::kTrayIcon, 0, 0x0200);  // a mouse move: ignored
     app->switchboard().ProcessPosted();
     EXPECT_EQ(shell.calls, (std::vector<std::string>{"RestoreFromTray", "ShowTrayMenu"}));
@@ -132,9 +137,12 @@ TEST_F(ApplicationTest, TrayNotificationsAndTimers) {
     app->InitialiseWindow();
     EXPECT_EQ(timers.active.at(timer::kStatusBar).interval_ms, 250);
     EXPECT_EQ(timers.active.at(timer::kScheduler).interval_ms, 60000);
-    shell.calls.clear();
+    // Timer 400 tells the front end that time moved on; it refreshes the status bar then.
+    int ticks = 0;
+    auto subscription =
+        events::Subscribe<events::ClockTick>([&ticks](const events::ClockTick&) { ++ticks; });
     EXPECT_TRUE(app->switchboard().Timer(timer::kStatusBar));
-    EXPECT_EQ(shell.calls, std::vector<std::string>{"UpdateStatusBar"});
+    EXPECT_EQ(ticks, 1);
     EXPECT_FALSE(app->switchboard().Timer(4242));
 }
 
@@ -233,6 +241,153 @@ TEST_F(ApplicationTest, FilesArrivingRightAfterStartUpJoinTheLaunchPlaylist) {
     app->hand_over().SetOptions({true, false, false});
     app->hand_over().Receive(1, (folder / "second.mp3").string());
     EXPECT_EQ(timers.active.at(timer::kHandOverBatch).interval_ms, 0);
+}
+
+// --- The command table ---
+
+TEST_F(ApplicationTest, TheHotkeyActionsFindTheirCommandsByName) {
+    // The action list of the global hotkeys: the table gives each command its name. (105, the
+    // YouTube window, joins when its window does.)
+    const std::pair<int, const char*> actions[] = {
+        {201, "Play/Pause"},
+        {212, "Play"},
+        {213, "Pause"},
+        {202, "Stop"},
+        {203, "Previous Track"},
+        {204, "Next Track"},
+        {205, "Seek Backward"},
+        {206, "Seek Forward"},
+        {220, "Previous Seek Unit"},
+        {221, "Next Seek Unit"},
+        {250, "Speak Seek Unit"},
+        {207, "Volume Up"},
+        {208, "Volume Down"},
+        {209, "Speak Elapsed"},
+        {210, "Speak Remaining"},
+        {211, "Speak Total"},
+        {214, "Speak Now Playing"},
+        {230, "Previous Effect"},
+        {231, "Next Effect"},
+        {232, "Increase Effect"},
+        {233, "Decrease Effect"},
+        {240, "Toggle Volume"},
+        {241, "Toggle Pitch"},
+        {242, "Toggle Tempo"},
+        {243, "Toggle Rate"},
+        {244, "Toggle Reverb"},
+        {245, "Toggle Echo"},
+        {246, "Toggle EQ"},
+        {247, "Toggle Compressor"},
+        {248, "Toggle Stereo Width"},
+        {249, "Toggle Center Cancel"},
+        {252, "Toggle Convolution Reverb"},
+        {251, "Toggle 3D Audio"},
+        {702, "Toggle Window"},
+        {820, "Toggle Recording"},
+        {215, "Toggle Shuffle"},
+        {237, "Audio Device Menu"},
+        {218, "Toggle Mute"},
+    };
+    const CommandTable& table = app->switchboard().commands();
+    for (const auto& [command, name] : actions) EXPECT_EQ(table.Name(command), name) << command;
+}
+
+TEST_F(ApplicationTest, EveryCommandHasOneRowWithAName) {
+    std::set<std::string> names;
+    int previous_last = 0;
+    const auto rows = app->switchboard().commands().List();
+    EXPECT_GE(rows.size(), 60u);
+    for (const CommandRow* row : rows) {
+        EXPECT_GT(row->first, previous_last) << row->name;
+        previous_last = row->last;
+        EXPECT_NE(std::string(row->name), "") << row->first;
+        EXPECT_TRUE(names.insert(row->name).second) << "twice: " << row->name;
+        EXPECT_TRUE(row->handler) << row->name;
+    }
+}
+
+TEST_F(ApplicationTest, KeysMenusAndTrayFindTheirCommandsInTheTable) {
+    // Commands whose owners are not built yet; each leaves this list with its row.
+    const std::set<int> not_built = {cmd::kOptions,
+                                     cmd::kYouTube,
+                                     cmd::kRadio,
+                                     cmd::kSchedule,
+                                     cmd::kAddStreamToFavorites,
+                                     cmd::kTestYouTube,
+                                     cmd::kClearYouTubeCache,
+                                     cmd::kAuditLayout,
+                                     cmd::kPresetsMenu,
+                                     cmd::kPodcasts};
+    const CommandTable& table = app->switchboard().commands();
+    auto check = [&](int command, const std::string& from) {
+        if (command == 0) return;
+        const bool has_row = table.Find(command) != nullptr;
+        EXPECT_NE(has_row, not_built.count(command) > 0) << from << " " << command;
+    };
+    for (const Accelerator& key : AcceleratorTable()) check(key.command, "key");
+    std::function<void(const std::vector<MenuItem>&)> walk = [&](const auto& items) {
+        for (const MenuItem& item : items) {
+            check(item.command, item.text != nullptr ? item.text : "");
+            walk(item.submenu);
+        }
+    };
+    walk(MainMenu());
+    walk(TrayMenu());
+    for (int command : not_built) EXPECT_FALSE(app->switchboard().Command(command)) << command;
+}
+
+TEST_F(ApplicationTest, CommandsPublishWhatTheyChanged) {
+    lumen::testing::EventRecorder heard;
+    app->InitialiseWindow();
+    EXPECT_EQ(heard.Take(), (std::vector<std::string>{"ShuffleChanged off", "PlayStateChanged"}));
+    playlist::ReplacePlaylist({"/a.mp3", "/b.mp3"});
+    struct Case {
+        int command;
+        std::vector<std::string> published;
+    };
+    const Case cases[] = {
+        {cmd::kShuffle, {"ShuffleChanged on"}},
+        {cmd::kShuffle, {"ShuffleChanged off"}},
+        {cmd::kMute, {"VolumeChanged"}},
+        {cmd::kMute, {"VolumeChanged"}},
+        {cmd::kVolumeDown, {"VolumeChanged"}},
+        {cmd::kStop, {"PlayStateChanged"}},
+        {cmd::kBeginning, {"PositionChanged"}},
+        {cmd::kNext, {"CurrentItemChanged 0"}},
+        {cmd::kNext, {"CurrentItemChanged 1"}},
+        {cmd::kSpeakTotal, {}},  // nothing open: needs a stream
+        {cmd::kRecord, {}},      // nothing to record
+        {cmd::kRepeat, {}},
+    };
+    for (const Case& c : cases) {
+        app->switchboard().Command(c.command);
+        EXPECT_EQ(heard.Take(), c.published) << c.command;
+    }
+    app->switchboard().Timer(timer::kStatusBar);
+    EXPECT_EQ(heard.Take(), std::vector<std::string>{"ClockTick"});
+    app->switchboard().Timer(timer::kHandOverBatch);
+    EXPECT_EQ(heard.Take(), std::vector<std::string>{"PlaylistChanged"});
+    app->switchboard().PostMessage(msg::kStreamMetadata);
+    app->switchboard().ProcessPosted();
+    EXPECT_EQ(heard.Take(), std::vector<std::string>{"StreamTitleChanged"});
+}
+
+TEST_F(ApplicationTest, PauseIsRefusedAloudOnALiveStream) {
+    app->InitialiseWindow();
+    const CommandTable& table = app->switchboard().commands();
+    EXPECT_FALSE(table.CanRun(cmd::kPause)) << "nothing open";
+    EXPECT_FALSE(table.CanRun(cmd::kSpeakElapsed));
+    EXPECT_TRUE(table.CanRun(cmd::kPlayPause));
+
+    // A live stream, as far as the table can tell: its handler is never reached.
+    playback::Media().output_stream = 0xDEAD;
+    playback::Media().live = true;
+    EXPECT_FALSE(table.CanRun(cmd::kPause));
+    EXPECT_TRUE(table.CanRun(cmd::kSpeakElapsed));
+    EXPECT_TRUE(app->switchboard().Command(cmd::kPause));
+    playback::ResetMediaState();
+    app->switchboard().ProcessPosted();
+    EXPECT_EQ(speech_output.said, std::vector<std::string>{"Cannot pause live stream"});
 }
 
 // --- Keys and menus ---

@@ -55,6 +55,34 @@ private:
     sqlite3* db_ = nullptr;
 };
 
+// A file from before sort orders, event durations and the song history, with a row in every
+// table.
+inline void WriteOlderFile(const std::filesystem::path& file) {
+    RawDatabase old(file);
+    old.Exec(R"sql(
+        CREATE TABLE file_positions (path TEXT PRIMARY KEY, position REAL, last_updated INTEGER);
+        CREATE TABLE bookmarks (id INTEGER PRIMARY KEY AUTOINCREMENT, path TEXT NOT NULL,
+            position REAL NOT NULL, created INTEGER NOT NULL);
+        CREATE TABLE radio_favorites (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL,
+            url TEXT NOT NULL, created INTEGER NOT NULL);
+        CREATE TABLE podcast_subscriptions (id INTEGER PRIMARY KEY AUTOINCREMENT,
+            name TEXT NOT NULL, feed_url TEXT NOT NULL UNIQUE, image_url TEXT,
+            last_updated INTEGER NOT NULL);
+        CREATE TABLE scheduled_events (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL,
+            action INTEGER NOT NULL, source_type INTEGER NOT NULL, source_path TEXT NOT NULL,
+            radio_station_id INTEGER DEFAULT 0, scheduled_time INTEGER NOT NULL,
+            repeat_type INTEGER DEFAULT 0, enabled INTEGER DEFAULT 1, last_run INTEGER DEFAULT 0);
+        INSERT INTO file_positions VALUES ('/music/long.mp3', 1234.5, 100);
+        INSERT INTO bookmarks (path, position, created) VALUES ('/books/a.mp3', 754.9, 200);
+        INSERT INTO radio_favorites (name, url, created) VALUES ('zeta', 'http://z', 300);
+        INSERT INTO radio_favorites (name, url, created) VALUES ('Alpha', 'http://a', 301);
+        INSERT INTO podcast_subscriptions (name, feed_url, image_url, last_updated)
+            VALUES ('Show', 'https://feed', 'https://img', 400);
+        INSERT INTO scheduled_events (name, action, source_type, source_path, scheduled_time,
+            repeat_type, enabled, last_run) VALUES ('News', 1, 0, '/news.mp3', 500, 3, 1, 450);
+    )sql");
+}
+
 class DatabaseTest : public ::testing::Test {
 protected:
     void SetUp() override {

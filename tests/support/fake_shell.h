@@ -33,9 +33,6 @@ public:
     void ShowTrayMenu() override { calls.push_back("ShowTrayMenu"); }
     void RemoveTrayIcon() override { calls.push_back("RemoveTrayIcon"); }
     void BringToFront() override { calls.push_back("BringToFront"); }
-    void UpdateStatusBar() override { calls.push_back("UpdateStatusBar"); }
-    void UpdateWindowTitle() override { calls.push_back("UpdateWindowTitle"); }
-    void SetShuffleCheck(bool on) override { calls.push_back(on ? "Check" : "Uncheck"); }
     void CloseWindow() override { calls.push_back("CloseWindow"); }
     std::vector<std::string> calls;
     bool visible = true;

@@ -65,6 +65,7 @@ public:
         return waitpid(pid_, &status, WNOHANG) == 0;
     }
     void Signal(int signal) { kill(pid_, signal); }
+    pid_t Pid() const { return pid_; }
 
 private:
     pid_t pid_ = -1;

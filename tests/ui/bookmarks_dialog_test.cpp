@@ -5,8 +5,8 @@
 #include "ui/qt_test_app.h"
 
 #include <QApplication>
-#include <QComboBox>
-#include <QListWidget>
+#include "ui/kit/combo_box.h"
+#include "ui/kit/list_box.h"
 #include <QTest>
 
 #include "base/text_table.h"

@@ -6,11 +6,15 @@
 
 #include <QApplication>
 #include <QMenuBar>
+#include <QStatusBar>
 #include <QTest>
 
 #include "base/command_ids.h"
+#include "base/event_hub.h"
+#include "base/player_events.h"
 #include "base/text_table.h"
 #include "playback/audio_output.h"
+#include "playback/media_state.h"
 #include "playlist/playlist.h"
 #include "shell/application.h"
 #include "speech/speech_output.h"
@@ -22,6 +26,8 @@
 #include "support/temp_folder.h"
 #include "support/wav_writer.h"
 #include "ui/qt_timer_port.h"
+#include "video/video_engine.h"
+#include "video/video_surface.h"
 
 namespace lumen {
 namespace {
@@ -103,9 +109,8 @@ TEST_F(MainWindowTest, FrenchMenuBar) {
 TEST_F(MainWindowTest, KeysReachTheirCommandsOnlyInTheMainWindow) {
     Rig rig(folder_);
     std::vector<int> reached;
-    for (int command : {cmd::kSpeakTotal, cmd::kPlay, cmd::kShowTitle, cmd::kVolumeUp})
-        rig.application->switchboard().OnCommand(
-            command, [&reached, command](intptr_t) { reached.push_back(command); });
+    rig.application->switchboard().commands().SetObserver(
+        [&reached](int command) { reached.push_back(command); });
     rig.window.show();
     rig.window.activateWindow();
     QWidget* target = rig.window.centralWidget();
@@ -147,6 +152,31 @@ TEST_F(MainWindowTest, HideToTrayAndBack) {
     EXPECT_FALSE(rig.window.isVisible());
     rig.application->switchboard().Command(cmd::kToggleTray);
     EXPECT_TRUE(rig.window.isVisible());
+}
+
+TEST_F(MainWindowTest, TheWindowFollowsWhatTheCorePublishes) {
+    {
+        Rig rig(folder_);
+        QAction* shuffle = rig.window.ActionForCommand(cmd::kShuffle);
+        events::Publish(events::ShuffleChanged{true});
+        EXPECT_TRUE(shuffle->isChecked());
+        events::Publish(events::ShuffleChanged{false});
+        EXPECT_FALSE(shuffle->isChecked());
+
+        store::AppSettings().volume = 0.5f;
+        EXPECT_EQ(rig.window.StatusPartText(1), "Vol: 100%");
+        events::Publish(events::VolumeChanged{});
+        EXPECT_EQ(rig.window.StatusPartText(1), "Vol: 50%");
+
+        playlist::ReplacePlaylist({(folder_ / "song.mp3").string()});
+        playlist::Playlist().current = 0;
+        EXPECT_EQ(rig.window.windowTitle(), "Lumenplayer");
+        events::Publish(events::StreamTitleChanged{});
+        EXPECT_EQ(rig.window.windowTitle(), "Lumenplayer - song.mp3");
+    }
+    // The window is gone: nothing listens any more.
+    events::Publish(events::PlayStateChanged{});
+    events::Publish(events::ShuffleChanged{true});
 }
 
 // Keys sent to the window reach real playback through device 0's silent real-time output.
@@ -191,6 +221,50 @@ TEST_F(MainWindowTest, KeysDrivePlaybackAndSpeak) {
         << rig.window.StatusPartText(0).toStdString();
     EXPECT_EQ(rig.window.StatusPartText(2), "Playing | 128 kbps") << "8 kHz 16-bit mono";
     EXPECT_EQ(rig.window.windowTitle(), "Lumenplayer - second.wav");
+}
+
+// A video in the real window. The offscreen platform has no native window, so the player plays
+// it as audio only (and silently here); the window's side is all there.
+TEST_F(MainWindowTest, AVideoFillsTheWindowAndGoesFullScreen) {
+    video::SetVideoOutputsForTesting("null", "null");
+    playlist::ReplacePlaylist({LUMEN_VIDEO_FIXTURE_DIR "/clip.mkv"});
+    Rig rig(folder_);
+    rig.window.show();
+    rig.window.activateWindow();
+    auto* surface = rig.window.findChild<QWidget*>("videoSurface");
+    ASSERT_NE(surface, nullptr);
+    ASSERT_TRUE(playback::Media().video_shown);
+    EXPECT_TRUE(surface->isVisible());
+    EXPECT_EQ(rig.window.size(), QSize(854, 530));
+    for (int i = 0; i < 500 && rig.window.StatusPartText(2) != "Playing | Video"; ++i)
+        QTest::qWait(10);
+    EXPECT_EQ(rig.window.StatusPartText(2), "Playing | Video");
+    for (int i = 0; i < 500 && rig.window.windowTitle() != "Lumenplayer - Test Pattern"; ++i)
+        QTest::qWait(10);
+    EXPECT_EQ(rig.window.windowTitle(), "Lumenplayer - Test Pattern");
+
+    QWidget* target = rig.window.centralWidget();
+    target->setFocus();
+    QTest::keyClick(target, Qt::Key_F11);
+    EXPECT_TRUE(video::IsFullScreen());
+    EXPECT_FALSE(rig.window.menuBar()->isVisible());
+    EXPECT_FALSE(rig.window.statusBar()->isVisible());
+    QTest::keyClick(target, Qt::Key_Escape);
+    EXPECT_FALSE(video::IsFullScreen());
+    EXPECT_TRUE(rig.window.menuBar()->isVisible());
+    EXPECT_TRUE(rig.window.statusBar()->isVisible());
+    // A double click is the same as F11.
+    QTest::mouseDClick(surface, Qt::LeftButton);
+    QTest::qWait(20);
+    EXPECT_TRUE(video::IsFullScreen());
+    QTest::keyClick(target, Qt::Key_F11);
+    EXPECT_FALSE(video::IsFullScreen());
+
+    QTest::keyClick(target, Qt::Key_V);  // stop
+    EXPECT_FALSE(surface->isVisible());
+    EXPECT_EQ(rig.window.size(), QSize(500, 150));
+    EXPECT_EQ(rig.window.StatusPartText(2), "Stopped");
+    video::SetVideoOutputsForTesting("", "");
 }
 
 TEST(KeyIdTest, DigitRowByScanCodeWhateverTheLayoutPrints) {

@@ -6,7 +6,7 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QListWidget>
+#include "ui/kit/list_box.h"
 #include <QPushButton>
 #include <QTest>
 
@@ -50,8 +50,6 @@ protected:
             opened.push_back(entry);
             return true;
         };
-        // As the application wires it.
-        hooks.notify_playlist_dialog = [] { NotifyPlaylistDialog(); };
         SetPlaylistHooks(std::move(hooks));
         speech::InitSpeechQueue([] { speech::DrainSpeechQueue(); }, &speech_output);
     }
@@ -98,7 +96,9 @@ TEST_F(PlaylistDialogTest, OpensOnTheListWithThePlayingLineSelected) {
     EXPECT_EQ(Selected(dialog), (std::vector<int>{2}));
     EXPECT_EQ(dialog.focusWidget(), dialog.List());
     EXPECT_EQ(dialog.List()->accessibleName(), "Playlist Manager");
-    EXPECT_EQ(dialog.List()->accessibleDescription(),
+    // The keys are the dialog's own text, read once on opening, not the list's description too.
+    EXPECT_TRUE(dialog.List()->accessibleDescription().isEmpty());
+    EXPECT_EQ(dialog.findChild<QLabel*>("keysHint")->text(),
               "Alt+Up/Down: Move  |  Delete: Remove  |  Enter: Play  |  Ctrl+V: Paste  |  Esc: "
               "Close");
     EXPECT_EQ(dialog.SaveButton()->text(), "&Save...");

@@ -4,7 +4,7 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QListWidget>
+#include "ui/kit/list_box.h"
 #include <QTest>
 
 #include "base/text_table.h"
@@ -56,6 +56,36 @@ TEST_F(SongHistoryDialogTest, NewestFirstCopyAndClear) {
     dialog.CopySelected();  // nothing selected: nothing happens
     QTest::keyClick(dialog.List(), Qt::Key_Escape);
     EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST(SongHistoryLineTest, ShownToTheSecondSpokenToTheMinute) {
+    setenv("TZ", "UTC", 1);
+    tzset();
+    const std::time_t now = 1714745400;  // 2024-05-03 14:10:00 UTC
+    struct Case {
+        int64_t timestamp;
+        const char* shown;
+        const char* spoken;
+    };
+    const Case cases[] = {
+        {1714745133, "Band - Two\t2024-05-03 14:05:33", "Band - Two, 14:05"},
+        {1714694400, "Band - Two\t2024-05-03 00:00:00", "Band - Two, 00:00"},
+        {1714694399, "Band - Two\t2024-05-02 23:59:59", "Band - Two, 2024-05-02 23:59"},
+    };
+    for (const Case& c : cases) {
+        const store::SongHistoryEntry entry{1, "Band - Two", c.timestamp};
+        EXPECT_EQ(SongHistoryLine(entry), c.shown);
+        EXPECT_EQ(SpokenSongHistoryLine(entry, now), c.spoken);
+    }
+    unsetenv("TZ");
+    tzset();
+}
+
+TEST_F(SongHistoryDialogTest, LinesAreSpokenWithoutSeconds) {
+    SongHistoryDialog dialog(ui_);
+    const QString spoken = dialog.List()->item(0)->data(Qt::AccessibleTextRole).toString();
+    EXPECT_TRUE(spoken.startsWith("artist - one, ")) << spoken.toStdString();
+    EXPECT_EQ(spoken.count(':'), 1) << "hours and minutes only";
 }
 
 }  // namespace

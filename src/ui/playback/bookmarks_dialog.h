@@ -2,36 +2,36 @@
 // Delete removes, Escape closes.
 #pragma once
 
-#include <QDialog>
 #include <string>
 #include <vector>
 
 #include "store/database.h"
+#include "ui/kit/dialog.h"
 
-class QComboBox;
-class QListWidget;
+namespace lumen::kit {
+class ComboBox;
+class ListBox;
+}  // namespace lumen::kit
 
 namespace lumen::store {
 
-class BookmarksDialog : public QDialog {
+class BookmarksDialog : public kit::Dialog {
     Q_OBJECT
 public:
     explicit BookmarksDialog(QWidget* parent = nullptr);
 
-    QComboBox* Show() const { return show_; }
-    QListWidget* List() const { return list_; }
+    kit::ComboBox* Show() const { return show_; }
+    kit::ListBox* List() const { return list_; }
     const std::vector<Bookmark>& Shown() const { return shown_; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Fill();
-    void JumpToSelected();
-    void DeleteSelected();
+    std::vector<std::string> ShownLines() const;
+    void JumpTo(int row);
+    bool DeleteCurrent();
 
-    QComboBox* show_ = nullptr;
-    QListWidget* list_ = nullptr;
+    kit::ComboBox* show_ = nullptr;
+    kit::ListBox* list_ = nullptr;
     std::string current_entry_;
     std::vector<Bookmark> all_;
     std::vector<Bookmark> shown_;

@@ -3,29 +3,23 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFileDialog>
-#include <QHBoxLayout>
-#include <QItemSelectionModel>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QListWidget>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include "base/command_ids.h"
-#include "base/text_table.h"
 #include "base/ui_port.h"
 #include "playlist/playlist.h"
 #include "playlist/playlist_manager.h"
 #include "store/settings_file.h"
-#include "ui/translate_widgets.h"
+#include "ui/kit/list_box.h"
+#include "ui/kit/qt_text.h"
 
 namespace lumen::playlist {
 
-namespace {
+using kit::Q;
+using kit::Tr;
 
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
+namespace {
 
 // "Another entry started playing", posted rather than handled inside PlayItem, which is still
 // opening the entry when it notifies us.
@@ -33,76 +27,41 @@ const QEvent::Type kFollowEvent = static_cast<QEvent::Type>(msg::kPlaylistFollow
 
 }  // namespace
 
-PlaylistDialog::PlaylistDialog(UiPort& ui, QWidget* parent) : QDialog(parent), ui_(ui) {
-    setObjectName("playlistDialog");
-    setWindowTitle("Playlist Manager");
+PlaylistDialog::PlaylistDialog(UiPort& ui, QWidget* parent)
+    : kit::Dialog(parent, "playlistDialog", Tr("Playlist Manager")), ui_(ui) {
     setSizeGripEnabled(true);
     setMinimumSize(350, 200);
     resize(480, 360);
 
-    auto* layout = new QVBoxLayout(this);
-    list_ = new QListWidget(this);
-    list_->setObjectName("playlistList");
+    list_ = AddList("playlistList", windowTitle());
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    list_->installEventFilter(this);
-    layout->addWidget(list_, 1);
-    auto* row = new QHBoxLayout;
-    save_ = new QPushButton("&Save...", this);
-    save_->setObjectName("saveButton");
-    row->addWidget(save_);
-    auto* hint = new QLabel(
-        "Alt+Up/Down: Move  |  Delete: Remove  |  Enter: Play  |  Ctrl+V: Paste  |  Esc: Close",
-        this);
-    hint->setObjectName("keysHint");
-    hint->setWordWrap(true);
-    row->addWidget(hint, 1);
-    layout->addLayout(row);
+    AddHint(Tr("Alt+Up/Down: Move  |  Delete: Remove  |  Enter: Play  |  Ctrl+V: Paste  |  "
+               "Esc: Close"))
+        ->setObjectName("keysHint");
+    save_ = AddButton("saveButton", Tr("&Save..."), [this] { Save(); });
+    AddButtonSpace();
 
-    text::TranslateDialog(this);
-    // Item views take no name from a label; the keys are read as the list's description so
-    // that they are heard without leaving the list.
-    list_->setAccessibleName(windowTitle());
-    list_->setAccessibleDescription(hint->text());
-
-    connect(save_, &QPushButton::clicked, this, [this] { Save(); });
-    connect(list_, &QListWidget::itemDoubleClicked, this,
-            [this](QListWidgetItem* item) { PlayLine(list_->row(item)); });
+    list_->OnActivate([this](int row) { PlayLine(row); });
+    list_->OnKey(Qt::Key_Delete, Qt::NoModifier, [this] { return RemoveSelected(); });
+    list_->OnKey(Qt::Key_A, Qt::ControlModifier, [this] {
+        list_->selectAll();
+        return true;
+    });
+    list_->OnKey(Qt::Key_V, Qt::ControlModifier, [this] { return Paste(); });
+    // Without a selection Alt+arrows keep their usual meaning.
+    list_->OnKey(Qt::Key_Up, Qt::AltModifier, [this] { return MoveSelected(true); });
+    list_->OnKey(Qt::Key_Down, Qt::AltModifier, [this] { return MoveSelected(false); });
 
     SetPlaylistDialogListener(
         [this] { QCoreApplication::postEvent(this, new QEvent(kFollowEvent)); });
 
-    Rebuild();
-    if (HasCurrentItem()) SelectLines({Playlist().current}, Playlist().current);
-    list_->setFocus();
+    list_->SetLines(PlaylistLines());
+    if (HasCurrentItem()) list_->SetCurrent(Playlist().current);
+    SetFirstFocus(list_);
 }
 
 PlaylistDialog::~PlaylistDialog() {
     SetPlaylistDialogListener({});
-}
-
-void PlaylistDialog::Rebuild() {
-    const std::vector<std::string> lines = PlaylistLines();
-    const int count = static_cast<int>(lines.size());
-    // Existing items are renamed rather than recreated, so the screen reader is not told about
-    // a whole new list after every move.
-    while (list_->count() > count) delete list_->takeItem(list_->count() - 1);
-    while (list_->count() < count) list_->addItem(QString());
-    for (int i = 0; i < count; ++i) list_->item(i)->setText(Q(lines[static_cast<size_t>(i)]));
-}
-
-void PlaylistDialog::SelectLines(const std::vector<int>& lines, int focused) {
-    list_->clearSelection();
-    if (focused >= 0 && focused < list_->count())
-        list_->setCurrentRow(focused, QItemSelectionModel::ClearAndSelect);
-    for (int line : lines)
-        if (QListWidgetItem* item = list_->item(line)) item->setSelected(true);
-}
-
-std::vector<int> PlaylistDialog::SelectedRows() const {
-    std::vector<int> rows;
-    for (const QModelIndex& index : list_->selectionModel()->selectedIndexes())
-        rows.push_back(index.row());
-    return rows;
 }
 
 void PlaylistDialog::PlayLine(int row) {
@@ -111,26 +70,34 @@ void PlaylistDialog::PlayLine(int row) {
     accept();
 }
 
-void PlaylistDialog::RemoveSelected() {
-    const std::optional<int> next = RemoveEntries(SelectedRows());
-    if (!next) return;
-    Rebuild();
-    SelectLines({*next}, *next);
+bool PlaylistDialog::RemoveSelected() {
+    const std::vector<int> rows = list_->SelectedRows();
+    const std::optional<int> next = RemoveEntries(rows);
+    if (!next) return true;
+    list_->ShowLinesAfterRemoval(PlaylistLines(), *next);
+    return true;
 }
 
-void PlaylistDialog::MoveSelected(bool up) {
-    const std::vector<int> rows = SelectedRows();
+bool PlaylistDialog::MoveSelected(bool up) {
+    const std::vector<int> rows = list_->SelectedRows();
+    if (rows.empty()) return false;
     const std::optional<LineSelection> moved = up ? MoveEntriesUp(rows) : MoveEntriesDown(rows);
-    if (!moved) return;
-    Rebuild();
-    SelectLines(moved->selected, moved->focused);
+    if (moved) {
+        list_->SetLines(PlaylistLines());
+        list_->SelectRows(moved->selected, moved->focused);
+    }
+    return true;
 }
 
-void PlaylistDialog::Paste() {
+bool PlaylistDialog::Paste() {
     const std::optional<int> first = PasteEntries(ui_.ReadClipboard(), list_->currentRow());
-    if (!first) return;
-    Rebuild();
-    SelectLines({*first}, *first);
+    if (!first) return true;
+    const std::vector<std::string> lines = PlaylistLines();
+    const auto added = static_cast<ptrdiff_t>(lines.size()) - list_->LineCount();
+    list_->InsertLines(*first, {lines.begin() + *first, lines.begin() + *first + added});
+    list_->SetLines(lines);
+    list_->SelectRows({*first}, *first);
+    return true;
 }
 
 void PlaylistDialog::Save() {
@@ -140,10 +107,9 @@ void PlaylistDialog::Save() {
 }
 
 std::string PlaylistDialog::ChooseSaveFile() {
-    const std::vector<std::string> filters = SavePlaylistFilters();
     QStringList filter_list;
-    for (const std::string& filter : filters) filter_list << Q(filter);
-    QFileDialog dialog(this, Q(text::LookUpText("Save Playlist")));
+    for (const std::string& filter : SavePlaylistFilters()) filter_list << Q(filter);
+    QFileDialog dialog(this, Tr("Save Playlist"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters(filter_list);
@@ -154,14 +120,14 @@ std::string PlaylistDialog::ChooseSaveFile() {
         dialog.setDefaultSuffix(filter == filter_list.value(1) ? "m3u8" : "m3u");
     });
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-    return dialog.selectedFiles().first().toStdString();
+    return kit::Utf8(dialog.selectedFiles().first());
 }
 
 void PlaylistDialog::FollowPlayback() {
     const int line = FollowedLine(store::AppSettings().playlist_follow);
     if (line < 0) return;
-    if (list_->count() != PlaylistSize()) Rebuild();
-    SelectLines({line}, line);
+    if (list_->LineCount() != PlaylistSize()) list_->SetLines(PlaylistLines());
+    list_->SelectRows({line}, line);
 }
 
 bool PlaylistDialog::event(QEvent* event) {
@@ -169,43 +135,7 @@ bool PlaylistDialog::event(QEvent* event) {
         FollowPlayback();
         return true;
     }
-    return QDialog::event(event);
-}
-
-bool PlaylistDialog::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != list_ || event->type() != QEvent::KeyPress)
-        return QDialog::eventFilter(watched, event);
-    auto* key = static_cast<QKeyEvent*>(event);
-    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
-    switch (key->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            PlayLine(list_->currentRow());
-            return true;
-        case Qt::Key_Escape:
-            reject();
-            return true;
-        case Qt::Key_Delete:
-            RemoveSelected();
-            return true;
-        case Qt::Key_A:
-            if (modifiers != Qt::ControlModifier) break;
-            list_->selectAll();
-            return true;
-        case Qt::Key_V:
-            if (modifiers != Qt::ControlModifier) break;
-            Paste();
-            return true;
-        case Qt::Key_Up:
-        case Qt::Key_Down:
-            // Without a selection Alt+arrows keep their usual meaning.
-            if (!(modifiers & Qt::AltModifier) || SelectedRows().empty()) break;
-            MoveSelected(key->key() == Qt::Key_Up);
-            return true;
-        default:
-            break;
-    }
-    return QDialog::eventFilter(watched, event);
+    return kit::Dialog::event(event);
 }
 
 void ShowPlaylistManager(QWidget* parent, UiPort& ui) {

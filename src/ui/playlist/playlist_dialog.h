@@ -3,26 +3,30 @@
 // the queue as M3U.
 #pragma once
 
-#include <QDialog>
 #include <functional>
 #include <string>
 
-class QListWidget;
+#include "ui/kit/dialog.h"
+
 class QPushButton;
 
 namespace lumen {
 class UiPort;
 }
 
+namespace lumen::kit {
+class ListBox;
+}
+
 namespace lumen::playlist {
 
-class PlaylistDialog : public QDialog {
+class PlaylistDialog : public kit::Dialog {
     Q_OBJECT
 public:
     explicit PlaylistDialog(UiPort& ui, QWidget* parent = nullptr);
     ~PlaylistDialog() override;
 
-    QListWidget* List() const { return list_; }
+    kit::ListBox* List() const { return list_; }
     QPushButton* SaveButton() const { return save_; }
     // Replaces the save file dialog (tests): returns the chosen path, empty for Cancel.
     void SetSaveFileChooser(std::function<std::string()> chooser) {
@@ -30,23 +34,19 @@ public:
     }
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
-    void Rebuild();
-    void SelectLines(const std::vector<int>& lines, int focused);
-    std::vector<int> SelectedRows() const;
     void PlayLine(int row);
-    void RemoveSelected();
-    void MoveSelected(bool up);
-    void Paste();
+    bool RemoveSelected();
+    bool MoveSelected(bool up);
+    bool Paste();
     void Save();
     std::string ChooseSaveFile();
     void FollowPlayback();
 
     UiPort& ui_;
-    QListWidget* list_ = nullptr;
+    kit::ListBox* list_ = nullptr;
     QPushButton* save_ = nullptr;
     std::function<std::string()> choose_save_file_;
 };

@@ -2,77 +2,76 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QLabel>
-#include <QListWidget>
-#include <QPushButton>
-#include <QVBoxLayout>
-
-#include <ctime>
 
 #include "base/text_table.h"
 #include "base/ui_port.h"
 #include "speech/speech_queue.h"
-#include "ui/translate_widgets.h"
+#include "ui/kit/list_box.h"
+#include "ui/kit/qt_text.h"
 
 namespace lumen::radio {
 
+using kit::Q;
+using kit::Tr;
+
 namespace {
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
+
+std::tm LocalTime(std::time_t when) {
+    std::tm local{};
+    localtime_r(&when, &local);
+    return local;
 }
+
+std::string Format(const std::tm& time, const char* format) {
+    char text[32];
+    const size_t length = std::strftime(text, sizeof text, format, &time);
+    return std::string(text, length);
+}
+
 }  // namespace
 
 std::string SongHistoryLine(const store::SongHistoryEntry& entry) {
-    const std::time_t when = static_cast<std::time_t>(entry.timestamp);
-    std::tm local{};
-    localtime_r(&when, &local);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
-    return entry.title + "\t" + stamp;
+    const std::tm local = LocalTime(static_cast<std::time_t>(entry.timestamp));
+    return entry.title + "\t" + Format(local, "%Y-%m-%d %H:%M:%S");
 }
 
-SongHistoryDialog::SongHistoryDialog(UiPort& ui, QWidget* parent) : QDialog(parent), ui_(ui) {
-    setObjectName("songHistoryDialog");
-    setWindowTitle("Song History");
+std::string SpokenSongHistoryLine(const store::SongHistoryEntry& entry, std::time_t now) {
+    const std::tm local = LocalTime(static_cast<std::time_t>(entry.timestamp));
+    const std::tm today = LocalTime(now);
+    const bool same_day = local.tm_year == today.tm_year && local.tm_yday == today.tm_yday;
+    return entry.title + ", " + Format(local, same_day ? "%H:%M" : "%Y-%m-%d %H:%M");
+}
+
+SongHistoryDialog::SongHistoryDialog(UiPort& ui, QWidget* parent)
+    : kit::Dialog(parent, "songHistoryDialog", Tr("Song History")), ui_(ui) {
     setMinimumSize(300, 200);
     resize(460, 320);
+    setSizeGripEnabled(true);
 
-    auto* layout = new QVBoxLayout(this);
-    auto* caption =
-        new QLabel("Recent songs captured from stream metadata (Ctrl+C to copy):", this);
-    caption->setWordWrap(true);
-    layout->addWidget(caption);
-    list_ = new QListWidget(this);
-    list_->setObjectName("songList");
-    list_->installEventFilter(this);
-    layout->addWidget(list_, 1);
-    auto* buttons = new QHBoxLayout;
-    auto* copy = new QPushButton("&Copy", this);
-    auto* clear = new QPushButton("C&lear", this);
-    auto* close = new QPushButton(Q(text::LookUpText("BTN_CLOSE")), this);
-    buttons->addWidget(copy);
-    buttons->addWidget(clear);
-    buttons->addStretch(1);
-    buttons->addWidget(close);
-    layout->addLayout(buttons);
-    connect(copy, &QPushButton::clicked, this, [this] { CopySelected(); });
-    connect(clear, &QPushButton::clicked, this, [this] { ClearHistory(); });
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    AddHint(Tr("Recent songs captured from stream metadata (Ctrl+C to copy):"));
+    list_ = AddList("songList", windowTitle());
+    AddButton("copyButton", Tr("&Copy"), [this] { CopySelected(); });
+    AddButton("clearButton", Tr("C&lear"), [this] { ClearHistory(); });
+    AddButtonSpace();
+    SetDefaultButton(AddCloseButton());
 
-    text::TranslateDialog(this);
-    list_->setAccessibleName(windowTitle());
-    list_->setAccessibleDescription(caption->text());
+    list_->OnKey(Qt::Key_C, Qt::ControlModifier, [this] {
+        CopySelected();
+        return true;  // the character of Ctrl+C goes nowhere
+    });
     Fill();
-    list_->setFocus();
+    SetFirstFocus(list_);
 }
 
 void SongHistoryDialog::Fill() {
-    list_->clear();
     songs_ = store::ListSongs();
-    for (const auto& song : songs_) list_->addItem(Q(SongHistoryLine(song)));
-    if (!songs_.empty()) list_->setCurrentRow(0);
+    std::vector<std::string> lines;
+    for (const auto& song : songs_) lines.push_back(SongHistoryLine(song));
+    list_->SetLines(lines);
+    const std::time_t now = std::time(nullptr);
+    for (size_t i = 0; i < songs_.size(); ++i)
+        list_->SetSpokenText(static_cast<int>(i), Q(SpokenSongHistoryLine(songs_[i], now)));
+    list_->SetCurrent(0);
 }
 
 void SongHistoryDialog::CopySelected() {
@@ -90,22 +89,7 @@ void SongHistoryDialog::ClearHistory() {
         return;
     store::ClearSongs();
     Fill();
-    list_->setFocus();
-}
-
-bool SongHistoryDialog::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == list_ && event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Escape) {
-            reject();
-            return true;
-        }
-        if (key->key() == Qt::Key_C && (key->modifiers() & Qt::ControlModifier)) {
-            CopySelected();
-            return true;  // the character of Ctrl+C goes nowhere
-        }
-    }
-    return QDialog::eventFilter(watched, event);
+    SetFirstFocus(list_);
 }
 
 }  // namespace lumen::radio

@@ -1,0 +1,245 @@
+// Opens one of the program's dialogs, with a little data to show, for the accessibility test
+// (check_dialogs.py), and reports on standard output when it is open and when it has closed.
+//   lumen_dialog_host --list         one line per dialog: name, tab, the keys its lists take
+//   lumen_dialog_host --list-faulty  the same for dialogs built wrong on purpose, with a third
+//                                    column naming the check each one must fail
+//   lumen_dialog_host NAME           opens dialog NAME; exits once it has closed
+// Every dialog of the program has one row in kDialogs.
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "base/text_table.h"
+#include "base/ui_port.h"
+#include "playlist/playlist.h"
+#include "store/database.h"
+#include "ui/kit/list_box.h"
+#include "ui/qt_ui_port.h"
+
+namespace {
+
+using lumen::DialogId;
+using lumen::QtUiPort;
+using lumen::text::LookUpText;
+
+struct DialogRow {
+    const char* name;
+    // Keys the test tries in the dialog's list: "delete" (removes the current line).
+    const char* list_keys;
+    std::function<void(QtUiPort&)> open;
+};
+
+const DialogRow kDialogs[] = {
+    {"bookmarks", "delete", [](QtUiPort& ui) { ui.OpenDialog(DialogId::kBookmarks); }},
+    {"playlist-manager", "delete", [](QtUiPort& ui) { ui.OpenDialog(DialogId::kPlaylistManager); }},
+    {"song-history", "", [](QtUiPort& ui) { ui.OpenDialog(DialogId::kSongHistory); }},
+    {"open-url", "",
+     [](QtUiPort& ui) {
+         ui.AskText("openUrlDialog", LookUpText("Open URL"),
+                    LookUpText("Enter stream &URL (http/https):"), "");
+     }},
+    {"jump-to-time", "",
+     [](QtUiPort& ui) {
+         ui.AskText("jumpToTimeDialog", LookUpText("Jump to Time"),
+                    LookUpText("Enter &time (mm:ss or hh:mm:ss):"), "1:23");
+     }},
+    {"track-information", "",
+     [](QtUiPort& ui) { ui.ShowTextWindow(LookUpText("Title"), "Artist - A Song"); }},
+};
+
+// Dialogs that each break one rule, so that the test is seen to catch it.
+struct FaultyRow {
+    const char* name;
+    const char* list_keys;
+    const char* failed_check;  // as check_dialogs.py names it
+    std::function<void(QDialog&, QVBoxLayout&)> build;
+};
+
+QListWidget* PlainList(QDialog& dialog, QVBoxLayout& layout) {
+    auto* list = new QListWidget(&dialog);
+    list->setAccessibleName("Things");
+    list->addItems({"one", "two", "three"});
+    layout.addWidget(list);
+    return list;
+}
+
+// Escape does nothing here.
+class NoEscapeFilter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject*, QEvent* event) override {
+        return event->type() == QEvent::KeyPress &&
+               static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
+    }
+};
+
+const FaultyRow kFaultyDialogs[] = {
+    {"unnamed-edit", "", "names",
+     [](QDialog& dialog, QVBoxLayout& layout) {
+         auto* edit = new QLineEdit(&dialog);
+         layout.addWidget(edit);
+         edit->setFocus();
+     }},
+    {"list-without-current-line", "", "current line",
+     [](QDialog& dialog, QVBoxLayout& layout) {
+         PlainList(dialog, layout);
+         auto* button = new QPushButton("OK", &dialog);
+         layout.addWidget(button);
+         button->setFocus();
+     }},
+    {"plain-combo-box", "", "combo value",
+     [](QDialog& dialog, QVBoxLayout& layout) {
+         auto* label = new QLabel("&Show:", &dialog);
+         auto* combo = new QComboBox(&dialog);
+         combo->addItems({"Current file", "All bookmarks"});
+         label->setBuddy(combo);
+         layout.addWidget(label);
+         layout.addWidget(combo);
+         combo->setFocus();
+     }},
+    {"focus-on-bare-list", "", "focus",
+     [](QDialog& dialog, QVBoxLayout& layout) {
+         QListWidget* list = PlainList(dialog, layout);
+         list->setCurrentRow(1);
+         list->setFocus();
+     }},
+    {"delete-rebuilds-the-list", "delete", "delete",
+     [](QDialog& dialog, QVBoxLayout& layout) {
+         auto* list = new lumen::kit::ListBox(&dialog, "things", "Things");
+         list->SetLines({"one", "two", "three"});
+         layout.addWidget(list);
+         list->setFocus();
+         // Delete refills the list with new items, as the dialogs did before the kit.
+         list->OnKey(Qt::Key_Delete, Qt::NoModifier, [list] {
+             const int row = list->currentRow();
+             QStringList rest;
+             for (int i = 0; i < list->count(); ++i)
+                 if (i != row) rest << list->item(i)->text();
+             list->clear();
+             list->addItems(rest);
+             list->setCurrentRow(std::min(row, list->count() - 1));
+             return true;
+         });
+     }},
+    {"escape-ignored", "", "escape",
+     [](QDialog& dialog, QVBoxLayout& layout) {
+         auto* button = new QPushButton("OK", &dialog);
+         layout.addWidget(button);
+         button->setFocus();
+         button->installEventFilter(new NoEscapeFilter(&dialog));
+     }},
+};
+
+void OpenFaulty(const FaultyRow& row) {
+    QDialog dialog;
+    dialog.setWindowTitle(row.name);
+    auto* layout = new QVBoxLayout(&dialog);
+    row.build(dialog, *layout);
+    // A dialog that ignores Escape still ends when the test is done with it.
+    QTimer::singleShot(30000, &dialog, &QDialog::reject);
+    dialog.exec();
+}
+
+// Something in each list: three entries, the first one playing; bookmarks of it and of
+// another file; two songs.
+void MakeData(const std::filesystem::path& folder) {
+    lumen::store::OpenDatabase(folder / "Lumenplayer.db");
+    lumen::store::AddBookmark("/music/Book.mp3", 754.9);
+    lumen::store::AddBookmark("/music/Other.mp3", 10);
+    lumen::store::AddBookmark("/music/Book.mp3", 59.9);
+    lumen::store::AddBookmark("/music/Book.mp3", 3725);
+    lumen::store::AddSong("Artist - One");
+    lumen::store::AddSong("Band - Two");
+    lumen::playlist::ReplacePlaylist({"/music/Book.mp3", "/music/Other.mp3", "/music/Third.mp3"});
+    lumen::playlist::Playlist().current = 0;
+}
+
+// Makes every dialog that appears the active window (there is no window manager to do it) and
+// says "open" once the first one is up.
+class ActivateDialogs : public QObject {
+public:
+    explicit ActivateDialogs(std::string name) : name_(std::move(name)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* dialog = qobject_cast<QDialog*>(watched);
+        if (event->type() == QEvent::Show && dialog != nullptr && dialog->isWindow()) {
+            QTimer::singleShot(0, dialog, [this, dialog] {
+                dialog->activateWindow();
+                if (said_open_) return;
+                said_open_ = true;
+                std::printf("open %s\n", name_.c_str());
+                std::fflush(stdout);
+            });
+        }
+        return false;
+    }
+
+private:
+    std::string name_;
+    bool said_open_ = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string option = argc == 2 ? argv[1] : "";
+    if (option == "--list") {
+        for (const DialogRow& row : kDialogs) std::printf("%s\t%s\n", row.name, row.list_keys);
+        return 0;
+    }
+    if (option == "--list-faulty") {
+        for (const FaultyRow& row : kFaultyDialogs)
+            std::printf("%s\t%s\t%s\n", row.name, row.list_keys, row.failed_check);
+        return 0;
+    }
+    const DialogRow* row = nullptr;
+    for (const DialogRow& candidate : kDialogs)
+        if (candidate.name == option) row = &candidate;
+    const FaultyRow* faulty = nullptr;
+    for (const FaultyRow& candidate : kFaultyDialogs)
+        if (candidate.name == option) faulty = &candidate;
+    if (row == nullptr && faulty == nullptr) {
+        std::fprintf(stderr, "usage: lumen_dialog_host --list | NAME\n");
+        return 2;
+    }
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "lumen-dialog-host-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) return 2;
+    const std::filesystem::path folder = pattern;
+
+    QApplication app(argc, argv);
+    app.setApplicationName("lumen_dialog_host");
+    lumen::text::BuildTextTables();
+    lumen::text::SetLanguage("en");
+    MakeData(folder);
+    ActivateDialogs activate(option);
+    app.installEventFilter(&activate);
+    QtUiPort ui(nullptr);
+    // A dialog left open by a broken test still ends.
+    QTimer::singleShot(120000, &app, [] { std::_Exit(3); });
+    QTimer::singleShot(0, &app, [&] {
+        if (row != nullptr)
+            row->open(ui);
+        else
+            OpenFaulty(*faulty);
+        std::printf("closed %s\n", option.c_str());
+        std::fflush(stdout);
+        app.quit();
+    });
+    const int result = app.exec();
+    lumen::store::CloseDatabase();
+    std::filesystem::remove_all(folder);
+    return result;
+}
