@@ -18,6 +18,7 @@ TEST(AsciiTextTest, LowerCaseTouchesOnlyAsciiLetters) {
         {"[@`{", "[@`{"},  // the neighbours of A-Z and a-z
     };
     for (const auto& c : cases) EXPECT_EQ(AsciiLower(c.text), c.lower) << c.text;
+    EXPECT_EQ(AsciiUpper("speak caf\xC3\xA9 [@`{"), "SPEAK CAF\xC3\xA9 [@`{");
 }
 
 TEST(AsciiTextTest, ComparisonsIgnoreAsciiCaseOnly) {

@@ -5,9 +5,10 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cstring>
 #include <stdexcept>
+
+#include "base/ascii_text.h"
 
 namespace lumen::testing {
 
@@ -79,9 +80,7 @@ void FakeSpeechDispatcher::Converse(int client) {
                 continue;
             }
             // Commands are case-insensitive (libspeechd sends "speak").
-            std::string command = line;
-            for (char& c : command)
-                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            const std::string command = AsciiUpper(line);
             if (command == "SPEAK") {
                 receiving = true;
                 message.clear();
