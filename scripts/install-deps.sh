@@ -15,7 +15,7 @@ libxcb1-dev libx11-dev
 libgtest-dev libgmock-dev libbenchmark-dev
 timgm6mb-soundfont libopenal-data
 ffmpeg sox xvfb xauth at-spi2-core python3-pyatspi speech-dispatcher playerctl yt-dlp
-mpv
+orca python3-speechd xdotool metacity mpv
 dbus dbus-x11 ca-certificates openssl
 tar gzip xz-utils zip unzip
 "

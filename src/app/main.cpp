@@ -28,6 +28,7 @@
 #include "speech/speech_dispatcher_output.h"
 #include "speech/speech_output.h"
 #include "store/settings_file.h"
+#include "ui/desktop_integration.h"
 #include "ui/main_window.h"
 #include "ui/qt_timer_port.h"
 #include "ui/qt_ui_port.h"
@@ -139,13 +140,14 @@ int main(int argc, char** argv) {
         socket_path, [inbox](const HandOverRecord& record) { inbox->Deliver(record); });
     if (!server && lumen::platform::InstanceIsRunning(socket_path) &&
         (!allow_multiple || launch_with_files)) {
-        if (launch_with_files) {
-            auto result =
-                lumen::platform::HandOverToRunningInstance(socket_path, command_line.paths);
-            if (result != lumen::platform::HandOverResult::kDelivered)
-                lumen::LogFormat("INIT", "Handing files to the running instance failed (%d)",
-                                 static_cast<int>(result));
-        }
+        // Files go to the running instance; a launch without files brings its window forward
+        // (the user is looking for the player).
+        auto result = launch_with_files ? lumen::platform::HandOverToRunningInstance(
+                                              socket_path, command_line.paths)
+                                        : lumen::platform::AskRunningInstanceToShow(socket_path);
+        if (result != lumen::platform::HandOverResult::kDelivered)
+            lumen::LogFormat("INIT", "Handing over to the running instance failed (%d)",
+                             static_cast<int>(result));
         lumen::StopLog();
         return 0;
     }
@@ -207,6 +209,8 @@ int main(int argc, char** argv) {
         lumen::StopLog();
         return 1;
     }
+    lumen::DesktopIntegration desktop(application, &window, location.settings_file);
+    ui.show_global_hotkeys = [&desktop] { desktop.ShowHotkeysDialog(); };
     window.TranslateMenus();
     window.show();
     // No files given: pick up the last run's queue and position.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -96,6 +97,23 @@ MetadataList ToList(const AVDictionary* dict) {
         list.emplace_back(e->key, e->value);
     }
     return list;
+}
+
+// The demuxer's chapter list as "start=title" strings (audiobooks keep their marks there).
+TagBlock ChapterList(const AVFormatContext* fmt) {
+    TagBlock block;
+    for (unsigned i = 0; i < fmt->nb_chapters; ++i) {
+        const AVChapter* chapter = fmt->chapters[i];
+        const double start = static_cast<double>(chapter->start) * av_q2d(chapter->time_base);
+        const AVDictionaryEntry* title = av_dict_get(chapter->metadata, "title", nullptr, 0);
+        char number[32];
+        const auto [end, ec] = std::to_chars(number, number + sizeof number, std::max(0.0, start),
+                                             std::chars_format::fixed, 3);
+        if (ec != std::errc{}) continue;
+        block.entries.push_back(std::string(number, end) + "=" +
+                                (title != nullptr ? title->value : ""));
+    }
+    return block;
 }
 
 class FfmpegDecoder final : public SampleSource {
@@ -375,6 +393,8 @@ void FfmpegDecoder::CollectTags(const std::filesystem::path& path) {
         TagBlock block = WmaTagsFromMetadata(ToList(fmt_->metadata));
         if (!block.entries.empty()) tags_[TagKind::kWma] = std::move(block);
     }
+    TagBlock chapters = ChapterList(fmt_.get());
+    if (!chapters.entries.empty()) tags_[TagKind::kChapters] = std::move(chapters);
 }
 
 std::optional<TagBlock> FfmpegDecoder::Tags(TagKind kind) const {

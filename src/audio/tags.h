@@ -17,6 +17,9 @@ enum class TagKind : int {
     kMp4 = 7,           // MP4/iTunes metadata: "key=value" strings
     kWma = 8,           // WMA/ASF metadata: "key=value" strings
     kRiffInfo = 0x100,  // RIFF INFO chunk: "key=value" strings (e.g. "INAM=title")
+    // The container's own chapter list (MP4/M4B, Matroska ...): "start=title" strings, the
+    // start in seconds with a '.' decimal point, in the container's order.
+    kChapters = 0x200,
 };
 
 struct TagBlock {

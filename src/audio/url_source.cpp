@@ -246,8 +246,9 @@ int UrlSource::Open(const std::string& url, const NetOptions& options) {
     }
     format_ = decoder_->Format();
     length_.store(KnownLength());
-    for (const TagKind kind : {TagKind::kId3, TagKind::kId3v2, TagKind::kOgg, TagKind::kApe,
-                               TagKind::kMp4, TagKind::kWma, TagKind::kRiffInfo}) {
+    for (const TagKind kind :
+         {TagKind::kId3, TagKind::kId3v2, TagKind::kOgg, TagKind::kApe, TagKind::kMp4,
+          TagKind::kWma, TagKind::kRiffInfo, TagKind::kChapters}) {
         if (std::optional<TagBlock> block = decoder_->Tags(kind)) container_tags_[kind] = *block;
     }
     bitrate_ = decoder_->BitrateKbps();

@@ -73,6 +73,8 @@ inline constexpr int kBookmarks = 801;
 inline constexpr int kRecord = 820;
 inline constexpr int kPodcasts = 940;
 inline constexpr int kSongHistory = 990;
+// The Global Hotkeys page in a window of its own, until the options dialog hosts it.
+inline constexpr int kGlobalHotkeys = 991;
 
 // Video
 inline constexpr int kFullscreen = 1200;

@@ -99,6 +99,15 @@ std::span<const TextRow> DialogOptionTexts() {
         {"&Add...", nullptr, "&Ajouter..."},
         {"&Edit...", nullptr, "&Modifier..."},
         {"&Remove", nullptr, "&Retirer"},
+        {"Global hotkeys need X11: this Wayland session does not let a program grab keys. "
+         "Media keys still work through MPRIS.",
+         nullptr,
+         "Les raccourcis globaux demandent X11 : cette session Wayland ne laisse pas un "
+         "programme capturer des touches. Les touches multimédia fonctionnent toujours par "
+         "MPRIS."},
+        {"Global hotkeys need an X11 display, and none was found.", nullptr,
+         "Les raccourcis globaux demandent un affichage X11, et aucun n'a été trouvé."},
+        {"Global &Hotkeys...", nullptr, "&Raccourcis globaux..."},
 
         // Options dialog: Effects page
         {"Stream effects ([ ] to cycle, Up/Down to adjust):", nullptr,

@@ -84,6 +84,11 @@ std::span<const TextRow> MessageTexts() {
         {"P&revious", nullptr, "&Précédent"},
         {"&Next", nullptr, "&Suivant"},
         {"E&xit", nullptr, "&Quitter"},
+        {"No notification area on this desktop: the window stays in the window list.", nullptr,
+         "Pas de zone de notification sur ce bureau : la fenêtre reste dans la liste des "
+         "fenêtres."},
+        // The open-file dialog's title
+        {"Open", nullptr, "Ouvrir"},
         {"&Manual\tF1", nullptr, "&Manuel\tF1"},
         {"Manual", nullptr, "Manuel"},
         {"Could not open the manual. Make sure the docs folder is present alongside "

@@ -228,21 +228,38 @@ bool InstanceIsRunning(const fs::path& socket_path) {
     return true;
 }
 
-HandOverResult HandOverToRunningInstance(const fs::path& socket_path,
-                                         const std::vector<std::string>& paths,
-                                         std::chrono::milliseconds timeout) {
+namespace {
+
+// Sends each record in order, waiting for the acknowledgement of each.
+HandOverResult SendRecords(const fs::path& socket_path, const std::vector<HandOverRecord>& records,
+                           std::chrono::milliseconds timeout) {
     int error = 0;
     Socket fd(Connect(socket_path, error));
     if (fd.fd < 0) return HandOverResult::kNoInstance;
     if (!PeerIsSameUser(fd.fd)) return HandOverResult::kRefused;
-    for (size_t i = 0; i < paths.size(); ++i) {
-        if (!WriteAll(fd.fd, EncodeHandOverRecord(i == 0 ? 1 : 2, paths[i])))
+    for (const HandOverRecord& record : records) {
+        if (!WriteAll(fd.fd, EncodeHandOverRecord(record.kind, record.path)))
             return HandOverResult::kFailed;
         char ack = 0;
         if (!ReadExactly(fd.fd, &ack, 1, static_cast<int>(timeout.count())) || ack != kAck)
             return HandOverResult::kFailed;
     }
     return HandOverResult::kDelivered;
+}
+
+}  // namespace
+
+HandOverResult HandOverToRunningInstance(const fs::path& socket_path,
+                                         const std::vector<std::string>& paths,
+                                         std::chrono::milliseconds timeout) {
+    std::vector<HandOverRecord> records;
+    for (size_t i = 0; i < paths.size(); ++i) records.push_back({i == 0 ? 1u : 2u, paths[i]});
+    return SendRecords(socket_path, records, timeout);
+}
+
+HandOverResult AskRunningInstanceToShow(const fs::path& socket_path,
+                                        std::chrono::milliseconds timeout) {
+    return SendRecords(socket_path, {{kShowWindowKind, {}}}, timeout);
 }
 
 }  // namespace lumen::platform

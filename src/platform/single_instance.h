@@ -26,6 +26,10 @@ struct HandOverRecord {
     std::string path;
 };
 
+// A record of this kind with no path asks the running instance to bring its window to the
+// front: a launch without files finds the player that already runs.
+inline constexpr uint32_t kShowWindowKind = 3;
+
 class SingleInstanceServer {
 public:
     // Receives each record on the server's thread and returns once the main thread has taken
@@ -67,6 +71,11 @@ bool InstanceIsRunning(const std::filesystem::path& socket_path);
 // acknowledgement, at most `timeout` each.
 HandOverResult HandOverToRunningInstance(
     const std::filesystem::path& socket_path, const std::vector<std::string>& paths,
+    std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+// Sends one kShowWindowKind record and waits for its acknowledgement.
+HandOverResult AskRunningInstanceToShow(
+    const std::filesystem::path& socket_path,
     std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
 // Record framing, shared by both sides (and tests that forge records).

@@ -8,6 +8,8 @@
 #include "base/text_table.h"
 #include "base/ui_port.h"
 #include "effects/effect_chain.h"
+#include "effects/volume_stage.h"
+#include "playback/media_state.h"
 #include "playback/now_playing.h"
 #include "playback/open_media.h"
 #include "playback/playback_ports.h"

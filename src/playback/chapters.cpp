@@ -3,6 +3,7 @@
 #include "playback/id3_bytes.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <map>
 
@@ -171,6 +172,24 @@ std::vector<Chapter> ChaptersFromId3v2(const std::string& raw) {
     return chapters;
 }
 
+std::vector<Chapter> ChaptersFromContainerList(const std::vector<std::string>& entries) {
+    std::vector<Chapter> chapters;
+    for (const std::string& entry : entries) {
+        const size_t equals = entry.find('=');
+        if (equals == std::string::npos) continue;
+        double start = 0;
+        const auto [end, ec] = std::from_chars(entry.data(), entry.data() + equals, start);
+        if (ec != std::errc{} || end != entry.data() + equals || !(start >= 0)) continue;
+        chapters.push_back({start, entry.substr(equals + 1)});
+    }
+    std::stable_sort(chapters.begin(), chapters.end(),
+                     [](const Chapter& a, const Chapter& b) { return a.start < b.start; });
+    // An untitled chapter is called by its place in the book.
+    for (size_t i = 0; i < chapters.size(); ++i)
+        if (chapters[i].title.empty()) chapters[i].title = NumberedTitle(i + 1);
+    return chapters;
+}
+
 void LoadChapters(uint32_t information_stream) {
     ChapterState& state = State();
     if (state.keep_next) {
@@ -186,6 +205,11 @@ void LoadChapters(uint32_t information_stream) {
         if (const audio::TagBlock* id3 =
                 audio::ChannelGetTags(information_stream, static_cast<int>(audio::TagKind::kId3v2)))
             state.list = ChaptersFromId3v2(id3->raw);
+    // MP4/M4B audiobooks carry neither tag kind: their marks are the container's own list.
+    if (state.list.empty())
+        if (const audio::TagBlock* list = audio::ChannelGetTags(
+                information_stream, static_cast<int>(audio::TagKind::kChapters)))
+            state.list = ChaptersFromContainerList(list->entries);
 }
 
 bool NextChapter() {

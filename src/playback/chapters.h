@@ -1,5 +1,6 @@
 // The chapter marks of the current media (from Vorbis-comment chapter tags or ID3v2 chapter
-// frames, or handed over by the podcast player), and moving between them.
+// frames, else the container's own list, or handed over by the podcast player), and moving between
+// them.
 #pragma once
 
 #include <cstdint>
@@ -30,5 +31,7 @@ bool PreviousChapter();
 // The parsers, on tag blocks.
 std::vector<Chapter> ChaptersFromVorbisComments(const std::vector<std::string>& entries);
 std::vector<Chapter> ChaptersFromId3v2(const std::string& raw);
+// The container's chapter list ("start=title" strings), sorted by start.
+std::vector<Chapter> ChaptersFromContainerList(const std::vector<std::string>& entries);
 
 }  // namespace lumen::playback

@@ -9,7 +9,10 @@
 #include "audio/audio_library.h"
 #include "base/text_table.h"
 #include "effects/effect_chain.h"
+#include "effects/effect_index.h"
 #include "effects/effect_values.h"
+#include "effects/reverb_stage.h"
+#include "effects/volume_stage.h"
 #include "playback/media_state.h"
 #include "speech/speech_queue.h"
 #include "store/effect_parameter_table.h"
@@ -87,6 +90,27 @@ void SetAndAnnounce(float (*pick)(int)) {
 
 }  // namespace
 
+tempo::EngineOptions TempoEngineOptionsOf(const store::Settings& s) {
+    tempo::EngineOptions options;
+    options.soundtouch = {s.st_anti_alias_filter, s.st_aa_filter_length, s.st_quick_algorithm,
+                          s.st_sequence_ms,       s.st_seek_window_ms,   s.st_overlap_ms,
+                          s.st_prevent_click};
+    options.speedy.nonlinear = s.speedy_nonlinear;
+    options.signalsmith = {s.signalsmith_preset, s.signalsmith_tonality_limit};
+    return options;
+}
+
+ChainOptions ChainOptionsOf(const store::Settings& s) {
+    return {s.eq_bass_freq, s.eq_mid_freq, s.eq_treble_freq};
+}
+
+void PassSoundOptions() {
+    const store::Settings& settings = store::AppSettings();
+    tempo::SetTempoEngineOptions(TempoEngineOptionsOf(settings));
+    SetChainOptions(ChainOptionsOf(settings));
+    Volume().legacy.store(settings.legacy_volume);
+}
+
 void SetEffectParameter(int id, float value) {
     if (id < 0 || id >= kEffectParameterCount) return;
     const EffectParameterRow& row = Row(id);
@@ -158,6 +182,7 @@ void ResetEffectValues() {
 }
 
 void LoadEffectValuesFromSettings() {
+    PassSoundOptions();
     const store::Settings& s = store::AppSettings();
     const std::array<float, kEffectParameterCount> values = s.dsp_params;
     SetEffectParameter(kVolumeId, s.volume);

@@ -5,7 +5,19 @@
 #include <string>
 #include <vector>
 
+#include "effects/chain_options.h"
+#include "store/settings.h"
+#include "tempo/engine_options.h"
+
 namespace lumen::effects {
+
+// The options of the tempo engines and of the effect chain as `settings` have them.
+tempo::EngineOptions TempoEngineOptionsOf(const store::Settings& settings);
+ChainOptions ChainOptionsOf(const store::Settings& settings);
+// Gives the engines, the chain and the volume stage their options from the current settings:
+// at every open, so that a changed option applies from the next file, and before the effect
+// commands, so that the equaliser's bands are made with the frequencies of the moment.
+void PassSoundOptions();
 
 // Clamps, stores and applies the value (stream parameters reach the playback at once; effect
 // parameters reach their attached effect). Ids outside 0..37 do nothing.

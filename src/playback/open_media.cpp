@@ -13,7 +13,9 @@
 #include "base/text_table.h"
 #include "base/ui_port.h"
 #include "effects/effect_chain.h"
+#include "effects/effect_index.h"
 #include "net/video_site.h"
+#include "playback/effect_parameters.h"
 #include "playback/media_state.h"
 #include "playback/now_playing.h"
 #include "playback/playback_ports.h"
@@ -57,6 +59,7 @@ void AdoptSource(MediaState& media, uint32_t source) {
 
 // The played stream over `source`, through the selected engine, falling back to SoundTouch.
 uint32_t BuildOutputStream(uint32_t source, int engine, bool apply_tempo) {
+    effects::PassSoundOptions();  // the engine and chain options of this file
     const store::Settings& settings = store::AppSettings();
     for (int kind : {engine, static_cast<int>(tempo::kSoundTouch)}) {
         tempo::SelectTempoEngine(kind);

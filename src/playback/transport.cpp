@@ -10,7 +10,9 @@
 #include "base/player_events.h"
 #include "base/text_table.h"
 #include "base/time_format.h"
+#include "base/ui_port.h"
 #include "effects/effect_chain.h"
+#include "effects/volume_stage.h"
 #include "playback/media_state.h"
 #include "playback/now_playing.h"
 #include "playback/open_media.h"
@@ -237,14 +239,18 @@ bool Muted() {
     return effects::Volume().muted.load();
 }
 
-void ToggleMute() {
-    const bool muted = !effects::Volume().muted.load();
+void SetMuted(bool muted) {
     effects::Volume().muted.store(muted);
     if (VideoPlayer* video = CurrentVideo()) video->SetMute(muted);
     if (store::AppSettings().legacy_volume && HasStream())
         effects::ApplyLegacyVolume(PlayedStream());
-    Say(text::LookUpText(muted ? "Muted" : "Unmuted"));
     events::Publish(events::VolumeChanged{});
+}
+
+void ToggleMute() {
+    const bool muted = !effects::Volume().muted.load();
+    SetMuted(muted);
+    Say(text::LookUpText(muted ? "Muted" : "Unmuted"));
 }
 
 void SpeakElapsed() {

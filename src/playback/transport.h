@@ -18,6 +18,8 @@ void CycleSeekUnit(int direction);
 void SpeakSeekUnit();
 void SetVolume(float volume);
 void ToggleMute();
+// The muted state that ToggleMute inverts, set without a word (the scheduler's silent source).
+void SetMuted(bool muted);
 bool Muted();
 void SpeakElapsed();
 void SpeakRemaining();

@@ -7,6 +7,7 @@
 #include "base/event_hub.h"
 #include "base/player_events.h"
 #include "base/text_table.h"
+#include "playlist/playlist_manager.h"
 #include "speech/speech_queue.h"
 
 namespace lumen::playlist {
@@ -120,7 +121,10 @@ void PlayItem(int index, bool start_playing) {
     Call(g_hooks.add_recent_file, entry);
     if (!start_playing) Call(g_hooks.pause_now);
     events::Publish(events::CurrentItemChanged{state.current});
-    if (*g_options.announce_track_change) Call(g_hooks.announce_track, entry);
+    // Said once: where the playlist manager's focused list moves to the entry, the screen
+    // reader reads it there.
+    if (*g_options.announce_track_change && !PlaylistDialogShowsCurrentEntry())
+        Call(g_hooks.announce_track, entry);
 }
 
 void NextItem(bool start_playing) {

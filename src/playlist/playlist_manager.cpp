@@ -19,6 +19,7 @@ namespace {
 
 std::function<void()> g_dialog_listener;
 events::Subscription g_dialog_subscription;
+std::function<bool()> g_dialog_shows_current;
 
 // Sorted, without duplicates and without rows the queue does not have.
 std::vector<int> ValidRows(std::vector<int> rows) {
@@ -147,6 +148,14 @@ void SetPlaylistDialogListener(std::function<void()> listener) {
 
 void NotifyPlaylistDialog() {
     if (g_dialog_listener) g_dialog_listener();
+}
+
+void SetPlaylistDialogShowsCurrentEntry(std::function<bool()> shows) {
+    g_dialog_shows_current = std::move(shows);
+}
+
+bool PlaylistDialogShowsCurrentEntry() {
+    return g_dialog_shows_current && g_dialog_shows_current();
 }
 
 int FollowedLine(bool follow_playback) {

@@ -57,6 +57,11 @@ void SavePlaylist(UiPort& ui, const std::function<std::string()>& choose_file);
 void SetPlaylistDialogListener(std::function<void()> listener);
 // Calls the listener; does nothing while no manager is open.
 void NotifyPlaylistDialog();
+// The open manager also says whether its list has the keyboard focus and follows the playing
+// entry (an empty function when it closes): the screen reader then reads a new entry there,
+// and the player does not announce it a second time.
+void SetPlaylistDialogShowsCurrentEntry(std::function<bool()> shows);
+bool PlaylistDialogShowsCurrentEntry();
 // The line the manager selects when the current entry changed: the current index when
 // following is on and an entry is current, else -1.
 int FollowedLine(bool follow_playback);

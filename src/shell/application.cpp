@@ -26,8 +26,10 @@
 #include "playlist/playlist.h"
 #include "playlist/playlist_manager.h"
 #include "playlist/recent_files.h"
+#include "scheduler/scheduled_events.h"
 #include "shell/effect_commands.h"
 #include "shell/playback_routes.h"
+#include "shell/radio_routes.h"
 #include "shell/updater_routes.h"
 #include "shell/video_routes.h"
 #include "speech/speech_queue.h"
@@ -57,6 +59,7 @@ Application::Application(ApplicationPorts ports, store::Settings& settings,
     RegisterRoutes();
     RegisterPlaybackRoutes(switchboard_, *ports_.ui);
     RegisterVideoRoutes(switchboard_, *ports_.ui);
+    RegisterRadioRoutes(switchboard_, *ports_.ui);
     RegisterEffectCommands(switchboard_.commands());
     ConnectPlayback();
     CreateUpdater();
@@ -173,6 +176,8 @@ void Application::RegisterRoutes() {
     });
 
     s.OnTimer(timer::kStatusBar, [] { events::Publish(events::ClockTick{}); });
+    s.OnTimer(timer::kScheduler, [] { scheduler::CheckDueEvents(); });
+    s.OnTimer(timer::kScheduledEnd, [] { scheduler::OnScheduleDurationEnd(); });
     s.OnTimer(timer::kHandOverBatch, [this] {
         hand_over_.SetOptions(
             {settings_.disable_batch_delay, settings_.load_folder, settings_.bring_to_front});
@@ -225,6 +230,7 @@ bool Application::InitialiseWindow() {
     speech::InitSpeechQueue([this] { switchboard_.PostMessage(msg::kSpeech); },
                             ports_.speech_output);
     ports_.timers->StartTimer(timer::kStatusBar, kStatusBarPeriodMs, false);
+    scheduler::SetSchedulerTimers(ports_.timers);
     ports_.timers->StartTimer(timer::kScheduler, kSchedulerPeriodMs, false);
     hand_over_.SetWindowCreationTime(ports_.now_ms());
     hand_over_.SetOptions(

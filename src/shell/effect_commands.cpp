@@ -3,6 +3,7 @@
 #include "base/command_ids.h"
 #include "base/command_table.h"
 #include "effects/effect_chain.h"
+#include "effects/effect_index.h"
 #include "playback/effect_parameters.h"
 #include "playback/open_media.h"
 
@@ -10,7 +11,7 @@ namespace lumen {
 
 void RegisterEffectCommands(CommandTable& commands) {
     using namespace effects;
-    commands.Add({
+    std::vector<CommandRow> rows({
         MakeCommand(cmd::kPreviousEffect, "Previous Effect", [] { SelectEffectParameter(-1); }),
         MakeCommand(cmd::kNextEffect, "Next Effect", [] { SelectEffectParameter(+1); }),
         MakeCommand(cmd::kEffectUp, "Increase Effect", [] { AdjustEffectParameter(+1); }),
@@ -46,6 +47,14 @@ void RegisterEffectCommands(CommandTable& commands) {
                         playback::UpdateEffectTail();
                     }),
     });
+    // Every effect command works with the engine and chain options of the moment.
+    for (CommandRow& row : rows) {
+        row.handler = [handler = std::move(row.handler)](const CommandCall& call) {
+            PassSoundOptions();
+            handler(call);
+        };
+    }
+    commands.Add(std::move(rows));
 }
 
 }  // namespace lumen

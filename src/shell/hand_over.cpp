@@ -7,6 +7,7 @@
 #include "base/log.h"
 #include "base/timer_port.h"
 #include "base/ui_port.h"
+#include "platform/single_instance.h"
 #include "playlist/folder_scan.h"
 #include "playlist/playlist.h"
 #include "playlist/playlist_files.h"
@@ -23,6 +24,11 @@ HandOverReceiver::HandOverReceiver(TimerPort& timers, ShellWindow& window,
     : timers_(timers), window_(window), now_ms_(std::move(now_ms)) {}
 
 void HandOverReceiver::Receive(uint32_t kind, const std::string& path) {
+    if (kind == platform::kShowWindowKind && path.empty()) {
+        Log("HANDOVER", "A launch without files: bringing the window forward");
+        window_.BringToFront();
+        return;
+    }
     std::error_code ec;
     if ((kind != 1 && kind != 2) || path.empty() || !std::filesystem::exists(path, ec)) return;
 

@@ -28,7 +28,8 @@ public:
     // Taken while the main window is created; opens the 300 ms start-up window.
     void SetWindowCreationTime(uint32_t tick) { creation_tick_ = tick; }
 
-    // One record of the hand-over; anything but kind 1 or 2 naming an existing path is ignored.
+    // One record of the hand-over: kind 1 or 2 naming an existing path is a file, the show
+    // kind brings the window forward; anything else is ignored.
     void Receive(uint32_t kind, const std::string& path);
     // Timer 401.
     void BatchTimerTick();

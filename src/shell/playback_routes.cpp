@@ -32,7 +32,8 @@ void OpenFilesDialog(UiPort& ui) {
     int count = 0;
     const char* const* filters = OpenDialogFilters(&count);
     std::vector<std::string> filter_list(filters, filters + count);
-    std::vector<std::string> chosen = ui.ChooseFilesToOpen("Lumenplayer", filter_list, true);
+    std::vector<std::string> chosen =
+        ui.ChooseFilesToOpen(text::LookUpText("Open"), filter_list, true);
     if (chosen.empty()) return;
     playlist::ReplacePlaylist({});
     int start = 0;
@@ -196,6 +197,8 @@ void RegisterPlaybackRoutes(Switchboard& s, UiPort& ui) {
         MakeCommand(cmd::kRecord, "Toggle Recording", [] { playback::ToggleRecording(); }),
         MakeCommand(cmd::kSongHistory, "Song History",
                     [&ui] { ui.OpenDialog(DialogId::kSongHistory); }),
+        MakeCommand(cmd::kGlobalHotkeys, "Global Hotkeys",
+                    [&ui] { ui.OpenDialog(DialogId::kGlobalHotkeys); }),
     });
 
     s.OnMessage(msg::kEndOfTrack,

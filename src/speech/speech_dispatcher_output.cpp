@@ -30,24 +30,21 @@ public:
         if (connection_ != nullptr) spd_close(connection_);
         connection_ = nullptr;
     }
-    bool Cancel() {
-        if (!Open()) return false;
-        if (spd_cancel(connection_) != 0) {
-            Close();
-            return false;
-        }
-        return true;
-    }
+    // CANCEL self: our own speech, said and queued.
+    bool CancelOwn() { return Check(Open() && spd_cancel(connection_) == 0); }
+    // CANCEL all: whatever any client (the screen reader included) is saying or has queued.
+    bool CancelEveryone() { return Check(Open() && spd_cancel_all(connection_) == 0); }
+    // At "text", which any "message" of the screen reader cuts short (see the header).
     bool Say(const std::string& text) {
-        if (!Open()) return false;
-        if (spd_say(connection_, SPD_MESSAGE, text.c_str()) < 0) {
-            Close();
-            return false;
-        }
-        return true;
+        return Check(Open() && spd_say(connection_, SPD_TEXT, text.c_str()) >= 0);
     }
 
 private:
+    // A failed exchange leaves the connection in an unknown state: start afresh next time.
+    bool Check(bool ok) {
+        if (!ok) Close();
+        return ok;
+    }
     SPDConnection* connection_ = nullptr;
 };
 
@@ -121,8 +118,9 @@ void SpeechDispatcherOutput::Run() {
         }
         if (speaking_allowed) {
             if (request.stop) {
-                connection.Cancel();
+                connection.CancelOwn();
             } else if (!request.text.empty()) {
+                if (request.interrupt) connection.CancelEveryone();
                 connection.Say(request.text);
             }
         } else {

@@ -10,9 +10,10 @@ namespace lumen::speech {
 class SpeechOutput {
 public:
     virtual ~SpeechOutput() = default;
-    // Cuts off speech in progress.
+    // Cuts off our own speech in progress (the screen reader's is left alone).
     virtual void Stop() = 0;
-    // Speaks `text`; with `interrupt` set, whatever is being spoken is cut off first.
+    // Speaks `text`; with `interrupt` set, whatever is being spoken is cut off first, the
+    // screen reader's own speech included.
     virtual void Say(const std::string& text, bool interrupt) = 0;
 };
 

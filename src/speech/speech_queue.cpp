@@ -75,6 +75,18 @@ void DrainSpeechQueue() {
     output->Say(joined, interrupt);
 }
 
+void SilenceSpeech() {
+    SpeechQueueState& state = State();
+    SpeechOutput* output = nullptr;
+    {
+        std::lock_guard guard(state.lock);
+        if (!state.enabled) return;
+        state.queue.clear();
+        output = state.output;
+    }
+    if (output != nullptr) output->Stop();
+}
+
 void ShutdownSpeechQueue() {
     SpeechQueueState& state = State();
     SpeechOutput* output = nullptr;

@@ -21,6 +21,11 @@ void speak(std::string_view text, bool interrupt = true);
 // Main thread, on the wake-up message: joins everything queued with ", " and speaks it.
 void DrainSpeechQueue();
 
+// Main thread, when the user presses a key in one of our windows: the screen reader silences
+// itself at every key press (Ctrl alone is its "stop speech" key), and so do we. Whatever is
+// queued and not yet said goes too.
+void SilenceSpeech();
+
 // Stops speech, disables the queue and drops whatever is still queued.
 void ShutdownSpeechQueue();
 

@@ -4,6 +4,7 @@ target_sources(lumen_core PRIVATE
     "${CMAKE_CURRENT_LIST_DIR}/nonlinear_speedup.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/speedy_kit.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/speedy_kit_resampler.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/stretch_engine.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/stretch_kit.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/speedy_processor.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/signalsmith_processor.cpp"

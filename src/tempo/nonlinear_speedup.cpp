@@ -18,7 +18,7 @@ constexpr float kSpeechBandHz = 5000.0f;
 constexpr float kSpectralRangeDb = 50.0f;  // bins further down than this count as the floor
 constexpr float kFluxEma = 0.02f;          // about 0.5 s
 constexpr float kMaxSpeedStep = 1.25f;     // hop to hop, so the speed glides
-constexpr double kDebtSeconds = 0.25;      // output excess that doubles the correction
+constexpr double kDebtSeconds = 0.1;       // output excess that doubles the correction
 
 float ToDb(double power) {
     return static_cast<float>(10.0 * std::log10(power + 1e-12));
@@ -257,7 +257,7 @@ float NonlinearSpeedup::PlanSpeed(int hop_frames) {
     speed = target * std::pow(speed / target, static_cast<double>(strength_));
     // Keep the long-run length right: what was planned beyond a uniform stretch is won back.
     const double debt_scale = kDebtSeconds * sample_rate_;
-    speed *= std::clamp(1.0 + debt_ / debt_scale, 0.75, 1.33);
+    speed *= std::clamp(1.0 + debt_ / debt_scale, 0.5, 1.33);
     // While speeding up nothing is slowed below the original; pauses go at most 4× the target.
     speed = std::clamp(speed, std::max<double>(1.0, lowest_speed_),
                        std::min<double>(4.0 * target, highest_speed_));

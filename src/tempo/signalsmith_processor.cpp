@@ -3,10 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "audio/audio_library.h"
-#include "store/settings_file.h"
-#include "tempo/channel_seconds.h"
-
 namespace lumen::tempo {
 
 namespace {
@@ -37,24 +33,12 @@ void SignalsmithProcessor::SizeOutput(int frames) {
     }
 }
 
-uint32_t SignalsmithProcessor::Create(uint32_t source_handle, float source_rate) {
-    Release();  // a second Create without Release must not leak the first stream
-    std::lock_guard guard(lock_);
-    source_ = source_handle;
-    source_rate_ = source_rate;
-    end_of_source_ = false;
-    queue_.clear();
-
-    audio::ChannelInfo info;
-    if (!audio::ChannelGetInfo(source_handle, &info) || info.channels == 0) return 0;
-    channels_ = static_cast<int32_t>(info.channels);
-
-    const auto& settings = store::AppSettings();
-    const bool configured = SignalsmithPreset(settings.signalsmith_preset) == 1
+bool SignalsmithProcessor::StartLocked() {
+    const bool configured = SignalsmithPreset(options_.preset) == 1
                                 ? stretcher_.PresetCheaper(channels_, source_rate_)
                                 : stretcher_.PresetDefault(channels_, source_rate_);
-    if (!configured) return 0;
-    tonality_ = SignalsmithTonality(settings.signalsmith_tonality_limit, source_rate_);
+    if (!configured) return false;
+    tonality_ = SignalsmithTonality(options_.tonality_limit, source_rate_);
     stretcher_.SetTransposeSemitones(pitch_, tonality_);
     stretcher_.Reset();
 
@@ -69,93 +53,34 @@ uint32_t SignalsmithProcessor::Create(uint32_t source_handle, float source_rate)
     // dropped, so what plays begins with the first frame.
     const int preroll = stretcher_.InputLatency() + stretcher_.OutputLatency();
     if (preroll > 0) {
-        read_buffer_.resize(static_cast<size_t>(preroll) * channels_);
-        const int32_t got = audio::ChannelGetData(
-            source_, read_buffer_.data(),
-            static_cast<uint32_t>(preroll * channels_ * 4) | audio::kDataFloat);
-        if (got != 0 && got != -1) {
-            const int frames = got / 4 / channels_;
+        const int frames = ReadSourceLocked(preroll);
+        if (frames > 0) {
             Deinterleave(frames);
             SizeOutput(frames);
             stretcher_.Process(input_pointers_.data(), frames, output_pointers_.data(), frames);
         }
     }
-
-    output_ = audio::CreateUserStream(static_cast<uint32_t>(source_rate_),
-                                      static_cast<uint32_t>(channels_), audio::kSampleFloat,
-                                      &SignalsmithProcessor::StreamProc, this);
-    return output_;
+    return true;
 }
 
-void SignalsmithProcessor::ReleaseLocked() {
-    source_ = 0;
-    queue_.clear();
+void SignalsmithProcessor::StopLocked() {
     input_channels_.clear();
     output_channels_.clear();
     input_pointers_.clear();
     output_pointers_.clear();
 }
 
-void SignalsmithProcessor::Release() {
-    // Freeing waits for a callback in progress, and the callback takes our lock: the handle is
-    // taken out under the lock and freed outside it.
-    uint32_t output;
-    {
-        std::lock_guard guard(lock_);
-        output = output_;
-        output_ = 0;
-    }
-    if (output != 0) audio::StreamFree(output);
-    std::lock_guard guard(lock_);
-    ReleaseLocked();
-}
-
-void SignalsmithProcessor::SetTempo(float tempo_percent) {
-    std::lock_guard guard(lock_);
-    tempo_ = tempo_percent;
-}
-
-void SignalsmithProcessor::SetRate(float rate) {
-    std::lock_guard guard(lock_);
-    rate_ = rate;
-}
-
-void SignalsmithProcessor::SetPitch(float semitones) {
-    const int limit = store::AppSettings().signalsmith_tonality_limit;
-    std::lock_guard guard(lock_);
-    pitch_ = semitones;
-    tonality_ = SignalsmithTonality(limit, source_rate_);
+void SignalsmithProcessor::ParametersChangedLocked(Changed what) {
+    // Tempo and rate are used by the next Fill; the transposition changes at once.
+    if (what != Changed::kPitch) return;
+    tonality_ = SignalsmithTonality(options_.tonality_limit, source_rate_);
     stretcher_.SetTransposeSemitones(pitch_, tonality_);
 }
 
-float SignalsmithProcessor::GetTempo() const {
-    std::lock_guard guard(lock_);
-    return tempo_;
-}
-
-float SignalsmithProcessor::GetPitch() const {
-    std::lock_guard guard(lock_);
-    return pitch_;
-}
-
-float SignalsmithProcessor::GetRate() const {
-    std::lock_guard guard(lock_);
-    return rate_;
-}
-
-bool SignalsmithProcessor::IsActive() const {
-    std::lock_guard guard(lock_);
-    return output_ != 0;
-}
-
-uint32_t SignalsmithProcessor::GetSourceHandle() const {
-    std::lock_guard guard(lock_);
-    return source_;
-}
-
-uint32_t SignalsmithProcessor::OutputHandle() const {
-    std::lock_guard guard(lock_);
-    return output_;
+void SignalsmithProcessor::RestartLocked() {
+    stretcher_.Reset();
+    // The configured tonality limit is kept across seeks, so the timbre does not change.
+    stretcher_.SetTransposeSemitones(pitch_, tonality_);
 }
 
 StretchPresetSizes SignalsmithProcessor::PresetSizes() const {
@@ -168,46 +93,13 @@ int SignalsmithProcessor::EngineVersion() const {
     return stretcher_.EngineVersion();
 }
 
-double SignalsmithProcessor::GetLength() const {
-    std::lock_guard guard(lock_);
-    return ChannelLengthSeconds(source_);
-}
-
-double SignalsmithProcessor::GetPosition() const {
-    std::lock_guard guard(lock_);
-    return ChannelPositionSeconds(source_);
-}
-
-void SignalsmithProcessor::SetPosition(double seconds) {
-    uint32_t output = 0;
-    {
-        std::lock_guard guard(lock_);
-        if (source_ == 0) return;
-        const int64_t bytes = audio::ChannelSeconds2Bytes(source_, seconds);
-        audio::ChannelSetPosition(source_, bytes, audio::kPosByte);
-        stretcher_.Reset();
-        // The configured tonality limit is kept across seeks, so the timbre does not change.
-        stretcher_.SetTransposeSemitones(pitch_, tonality_);
-        queue_.clear();
-        end_of_source_ = false;
-        output = output_;
-    }
-    // What the played stream still holds is from before the seek: drop it (outside the lock,
-    // which the stream callback takes).
-    if (output != 0) audio::ChannelFlush(output);
-}
-
-bool SignalsmithProcessor::Fill() {
+bool SignalsmithProcessor::FillLocked() {
     if (end_of_source_ || channels_ == 0) return false;
-    read_buffer_.resize(static_cast<size_t>(kBlockFrames) * channels_);
-    const int32_t got = audio::ChannelGetData(
-        source_, read_buffer_.data(),
-        static_cast<uint32_t>(channels_ * kBlockFrames * 4) | audio::kDataFloat);
-    if (got == 0 || got == -1) {
+    const int n = ReadSourceLocked(kBlockFrames);
+    if (n == 0) {
         end_of_source_ = true;
         return false;
     }
-    const int n = got / 4 / channels_;
     Deinterleave(n);
     const int m = SignalsmithOutputFrames(n, SignalsmithSpeed(tempo_, rate_));
     SizeOutput(m);
@@ -220,33 +112,6 @@ bool SignalsmithProcessor::Fill() {
     }
     queue_.push_back(read_buffer_.data(), static_cast<size_t>(m) * channels_);
     return true;
-}
-
-uint32_t SignalsmithProcessor::StreamProc(uint32_t /*stream*/, float* buffer, uint32_t bytes,
-                                          void* user) {
-    if (user == nullptr) return audio::kStreamProcEnd;
-    return static_cast<SignalsmithProcessor*>(user)->Produce(buffer, bytes);
-}
-
-uint32_t SignalsmithProcessor::Produce(float* buffer, uint32_t bytes) {
-    std::lock_guard guard(lock_);
-    const size_t wanted = bytes / 4;
-    size_t produced = 0;
-    while (produced < wanted) {
-        if (!queue_.empty()) {
-            produced += queue_.pop_front(buffer + produced, wanted - produced);
-        } else if (end_of_source_) {
-            break;
-        } else if (!Fill() && queue_.empty()) {
-            break;
-        }
-    }
-    if (produced == 0 && end_of_source_) return audio::kStreamProcEnd;
-    if (produced < wanted) {
-        std::fill(buffer + produced, buffer + wanted, 0.0f);
-        produced = wanted;
-    }
-    return static_cast<uint32_t>(produced * 4);
 }
 
 }  // namespace lumen::tempo

@@ -1,17 +1,15 @@
 // The high-quality tempo and pitch engine: the decode channel is read in blocks of 1024 frames
 // and each block is stretched by the stretch kit into round(n / speed) frames; a user stream
 // plays the result. The stretcher's latency is read away at Create, and the tail is not
-// flushed at the end. One plain mutex guards everything.
+// flushed at the end.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
-#include <mutex>
 #include <vector>
 
+#include "tempo/stretch_engine.h"
 #include "tempo/stretch_kit.h"
-#include "tempo/stretch_kit_queue.h"
-#include "tempo/tempo_processor.h"
 
 namespace lumen::tempo {
 
@@ -34,57 +32,36 @@ inline int SignalsmithPreset(int preset_setting) {
     return std::clamp(preset_setting, 0, 1);
 }
 
-class SignalsmithProcessor final : public TempoProcessor {
+class SignalsmithProcessor final : public StretchEngine {
 public:
     static constexpr int kBlockFrames = 1024;
 
-    SignalsmithProcessor() = default;
+    explicit SignalsmithProcessor(const SignalsmithOptions& options = {}) : options_(options) {}
     ~SignalsmithProcessor() override;
 
-    uint32_t Create(uint32_t source_handle, float source_rate) override;
-    void Release() override;
-    void SetTempo(float tempo_percent) override;
-    void SetPitch(float semitones) override;
-    void SetRate(float rate) override;
-    float GetTempo() const override;
-    float GetPitch() const override;
-    float GetRate() const override;
-    bool IsActive() const override;
     int Kind() const override { return kSignalsmith; }
-    double GetLength() const override;
-    double GetPosition() const override;
-    void SetPosition(double seconds) override;
-    uint32_t GetSourceHandle() const override;
 
-    uint32_t OutputHandle() const;
     // For tests and diagnostics: the configured kit.
     StretchPresetSizes PresetSizes() const;
     int EngineVersion() const;
 
 private:
-    static uint32_t StreamProc(uint32_t stream, float* buffer, uint32_t bytes, void* user);
-    uint32_t Produce(float* buffer, uint32_t bytes);
-    bool Fill();
+    bool StartLocked() override;
+    void StopLocked() override;
+    void ParametersChangedLocked(Changed what) override;
+    void RestartLocked() override;
+    bool FillLocked() override;
+    EndPolicy EndOfStreamPolicy() const override { return EndPolicy::kEmptyCallAfterLast; }
+
     void Deinterleave(int frames);
     void SizeOutput(int frames);
-    void ReleaseLocked();
 
-    uint32_t source_ = 0;
-    uint32_t output_ = 0;
+    SignalsmithOptions options_;
     StretchKit stretcher_;
-    float source_rate_ = 44100.0f;
-    int32_t channels_ = 2;
-    float tempo_ = 0.0f;
-    float pitch_ = 0.0f;
-    float rate_ = 1.0f;
-    bool end_of_source_ = false;
-    mutable std::mutex lock_;
-    std::vector<float> read_buffer_;
     std::vector<const float*> input_pointers_;
     std::vector<float*> output_pointers_;
     std::vector<std::vector<float>> input_channels_;
     std::vector<std::vector<float>> output_channels_;
-    SampleQueue queue_;
     float tonality_ = 0.0f;  // the argument last given with the transposition
 };
 

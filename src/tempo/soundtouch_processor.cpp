@@ -1,7 +1,6 @@
 #include "tempo/soundtouch_processor.h"
 
 #include "audio/audio_library.h"
-#include "store/settings_file.h"
 #include "tempo/channel_seconds.h"
 
 namespace lumen::tempo {
@@ -15,22 +14,21 @@ uint32_t SoundTouchProcessor::Create(uint32_t source_handle, float source_rate) 
     source_rate_ = source_rate;
     stream_ = audio::CreateTempoStream(source_handle, audio::kSampleFloat | audio::kFxFreeSource);
     if (stream_ == 0) return 0;
-    // Options are read here, so a change applies from the next file.
-    const store::Settings& s = store::AppSettings();
+    const SoundTouchOptions& o = options_;
     audio::ChannelSetAttribute(stream_, audio::kAttribTempoUseAaFilter,
-                               s.st_anti_alias_filter ? 1.0f : 0.0f);
+                               o.anti_alias_filter ? 1.0f : 0.0f);
     audio::ChannelSetAttribute(stream_, audio::kAttribTempoAaFilterLength,
-                               static_cast<float>(s.st_aa_filter_length));
+                               static_cast<float>(o.aa_filter_length));
     audio::ChannelSetAttribute(stream_, audio::kAttribTempoUseQuickAlgorithm,
-                               s.st_quick_algorithm ? 1.0f : 0.0f);
+                               o.quick_algorithm ? 1.0f : 0.0f);
     audio::ChannelSetAttribute(stream_, audio::kAttribTempoSequenceMs,
-                               static_cast<float>(s.st_sequence_ms));
+                               static_cast<float>(o.sequence_ms));
     audio::ChannelSetAttribute(stream_, audio::kAttribTempoSeekWindowMs,
-                               static_cast<float>(s.st_seek_window_ms));
+                               static_cast<float>(o.seek_window_ms));
     audio::ChannelSetAttribute(stream_, audio::kAttribTempoOverlapMs,
-                               static_cast<float>(s.st_overlap_ms));
+                               static_cast<float>(o.overlap_ms));
     audio::ChannelSetAttribute(stream_, audio::kAttribTempoPreventClick,
-                               s.st_prevent_click ? 1.0f : 0.0f);
+                               o.prevent_click ? 1.0f : 0.0f);
     audio::ChannelSetAttribute(stream_, audio::kAttribTempo, tempo_);
     audio::ChannelSetAttribute(stream_, audio::kAttribTempoPitch, pitch_);
     audio::ChannelSetAttribute(stream_, audio::kAttribTempoFreq, rate_ * source_rate_);

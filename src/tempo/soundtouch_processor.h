@@ -7,6 +7,7 @@ namespace lumen::tempo {
 
 class SoundTouchProcessor : public TempoProcessor {
 public:
+    explicit SoundTouchProcessor(const SoundTouchOptions& options = {}) : options_(options) {}
     ~SoundTouchProcessor() override;
     uint32_t Create(uint32_t source_handle, float source_rate) override;
     void Release() override;
@@ -24,6 +25,7 @@ public:
     uint32_t GetSourceHandle() const override { return source_; }
 
 private:
+    SoundTouchOptions options_;
     uint32_t source_ = 0;
     uint32_t stream_ = 0;
     float source_rate_ = 44100.0f;

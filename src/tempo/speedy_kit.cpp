@@ -17,7 +17,11 @@ namespace lumen::tempo::speedy {
 
 namespace {
 constexpr int kSonicRead = 4096;  // frames pulled from sonic at a time on the resampled path
-}
+// Told a stretch just off 1, sonic commits itself to copying (or repeating) a long run of input
+// unchanged, (2 − s) / (s − 1) pitch periods, whatever speed it is told next: at 1.01 a whole
+// second. The speeds the nonlinear profile asks for that close to 1 are taken as exactly 1.
+constexpr float kNearOne = 0.02f;
+}  // namespace
 
 // Sonic stretches time only (speed ÷ pitch); the resampler, once pitch or rate leave 1, scales
 // by pitch × rate, so the output lasts input ÷ (speed × rate) with frequencies × pitch × rate.
@@ -39,6 +43,7 @@ struct Stream {
     // every hop is only met on average, and the profile is steered by what really came out.
     double sonic_expected = 0.0;
     int64_t sonic_read = 0;
+    int64_t sonic_written = 0;  // input frames given to sonic since the last flush
 };
 
 float ClampFactor(float factor) {
@@ -48,12 +53,22 @@ float ClampFactor(float factor) {
 
 namespace {
 
-void TellSonicSpeed(Stream* stream, float speed) {
-    const float stretch = speed / stream->pitch;
+void TellSonicSpeed(Stream* stream, float speed, float snap_to_one = 0.0f) {
+    float stretch = speed / stream->pitch;
+    if (std::fabs(stretch - 1.0f) < snap_to_one) stretch = 1.0f;
     if (stretch != stream->sonic_speed) {
         sonicSetSpeed(stream->sonic, stretch);
         stream->sonic_speed = stretch;
     }
+}
+
+// Sonic keeps up to two of its longest pitch periods (65 Hz) of input before it processes
+// them, except at a stretch of 1, which it copies straight through; the output of that input
+// is still to come when the debt is measured.
+double HeldBySonic(const Stream* stream) {
+    if (stream->sonic_speed == 1.0f) return 0.0;
+    const int64_t held = 2 * (stream->sample_rate / 65);
+    return static_cast<double>(std::min(held, stream->sonic_written)) / stream->sonic_speed;
 }
 
 // Hands every hop the profile has ready to sonic, each at its own speed.
@@ -61,14 +76,16 @@ bool PlayReadyHops(Stream* stream) {
     NonlinearSpeedup::Hop hop;
     for (;;) {
         const int64_t produced = stream->sonic_read + sonicSamplesAvailable(stream->sonic);
-        stream->profile->SetMeasuredDebt(static_cast<double>(produced) - stream->sonic_expected);
+        stream->profile->SetMeasuredDebt(static_cast<double>(produced) + HeldBySonic(stream) -
+                                         stream->sonic_expected);
         if (!stream->profile->Next(&hop)) break;
         stream->sonic_expected += hop.frames * static_cast<double>(stream->pitch) / stream->speed;
-        TellSonicSpeed(stream, hop.speed);
+        TellSonicSpeed(stream, hop.speed, kNearOne);
         if (sonicWriteFloatToStream(stream->sonic, const_cast<float*>(hop.samples), hop.frames) ==
             0) {
             return false;
         }
+        stream->sonic_written += hop.frames;
     }
     return true;
 }
@@ -90,6 +107,8 @@ void PullThroughResampler(Stream* stream, size_t wanted) {
         const int got =
             sonicReadFloatFromStream(stream->sonic, stream->sonic_out.data(), kSonicRead);
         if (got <= 0) break;
+        // Counted as on the direct path: the nonlinear profile steers by what sonic gave.
+        stream->sonic_read += got;
         stream->resampler->Process(stream->sonic_out.data(), got, &stream->resampled);
     }
 }
@@ -205,6 +224,7 @@ void Flush(Stream* stream) {
     }
     sonicFlushStream(stream->sonic);
     stream->sonic_expected = 0.0;
+    stream->sonic_written = 0;
     stream->sonic_read = -static_cast<int64_t>(sonicSamplesAvailable(stream->sonic));
     if (stream->resampler) {
         PullThroughResampler(stream, static_cast<size_t>(-1));

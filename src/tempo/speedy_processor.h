@@ -1,17 +1,14 @@
 // The tempo engine for speech: the decode channel is read in blocks, pushed through the speech
 // speed-up kit (nonlinear speed-up optional) and played by a user stream whose callback drains
-// the processed samples. One plain mutex guards everything; the callback holds it while it
-// reads and processes.
+// the processed samples.
 #pragma once
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <mutex>
 #include <vector>
 
-#include "tempo/stretch_kit_queue.h"
-#include "tempo/tempo_processor.h"
+#include "tempo/stretch_engine.h"
 
 namespace lumen::tempo {
 
@@ -28,53 +25,32 @@ inline float SpeedyPitchFactor(float semitones) {
     return static_cast<float>(std::pow(2.0, static_cast<double>(semitones) / 12.0));
 }
 
-class SpeedyProcessor final : public TempoProcessor {
+class SpeedyProcessor final : public StretchEngine {
 public:
     static constexpr int kReadFrames = 2048;
     static constexpr int kDrainFrames = 4096;
 
-    SpeedyProcessor() = default;
+    explicit SpeedyProcessor(const SpeedyOptions& options = {}) : options_(options) {}
     ~SpeedyProcessor() override;
 
-    uint32_t Create(uint32_t source_handle, float source_rate) override;
-    void Release() override;
-    void SetTempo(float tempo_percent) override;
-    void SetPitch(float semitones) override;
-    void SetRate(float rate) override;
-    float GetTempo() const override;
-    float GetPitch() const override;
-    float GetRate() const override;
-    bool IsActive() const override;
     int Kind() const override { return kSpeedy; }
-    double GetLength() const override;
-    double GetPosition() const override;
-    void SetPosition(double seconds) override;
-    uint32_t GetSourceHandle() const override;
-
-    // The played stream (0 when idle).
-    uint32_t OutputHandle() const;
 
 private:
-    static uint32_t StreamProc(uint32_t stream, float* buffer, uint32_t bytes, void* user);
-    uint32_t Produce(float* buffer, uint32_t bytes);
-    void ApplyParameters();
-    bool Fill();
-    void Drain();
-    void FreeOutputStream();
+    bool StartLocked() override;
+    void StopLocked() override;
+    void ParametersChangedLocked(Changed what) override;
+    void RestartLocked() override;
+    bool FillLocked() override;
+    EndPolicy EndOfStreamPolicy() const override { return EndPolicy::kFlagOnLastBuffer; }
+    // Active while the speed-up stream exists.
+    bool IsActiveLocked() const override { return speedup_ != nullptr; }
 
-    uint32_t source_ = 0;
-    uint32_t output_ = 0;
+    bool NewSpeedupStream();
+    void ApplyParameters();
+    void Drain();
+
+    SpeedyOptions options_;
     speedy::Stream* speedup_ = nullptr;
-    float source_rate_ = 44100.0f;
-    int32_t channels_ = 2;
-    float tempo_ = 0.0f;
-    float pitch_ = 0.0f;
-    float rate_ = 1.0f;
-    bool end_of_source_ = false;
-    bool nonlinear_ = false;
-    mutable std::mutex lock_;
-    std::vector<float> read_buffer_;
-    SampleQueue queue_;
     std::vector<float> scratch_;  // one drain read
 };
 

@@ -8,6 +8,7 @@ namespace lumen::tempo {
 
 namespace {
 int g_selected_kind = kSoundTouch;
+EngineOptions g_options;
 std::unique_ptr<TempoProcessor> g_current;
 }  // namespace
 
@@ -19,6 +20,10 @@ int SelectedTempoEngine() {
     return g_selected_kind;
 }
 
+void SetTempoEngineOptions(const EngineOptions& options) {
+    g_options = options;
+}
+
 void ReleaseTempoProcessor() {
     if (!g_current) return;
     g_current->Release();
@@ -26,18 +31,18 @@ void ReleaseTempoProcessor() {
 }
 
 TempoProcessor* CurrentTempoProcessor() {
-    if (!g_current) g_current = CreateTempoProcessor(g_selected_kind);
+    if (!g_current) g_current = CreateTempoProcessor(g_selected_kind, g_options);
     return g_current.get();
 }
 
-std::unique_ptr<TempoProcessor> CreateTempoProcessor(int kind) {
+std::unique_ptr<TempoProcessor> CreateTempoProcessor(int kind, const EngineOptions& options) {
     switch (kind) {
         case kSpeedy:
-            return std::make_unique<SpeedyProcessor>();
+            return std::make_unique<SpeedyProcessor>(options.speedy);
         case kSignalsmith:
-            return std::make_unique<SignalsmithProcessor>();
+            return std::make_unique<SignalsmithProcessor>(options.signalsmith);
         default:
-            return std::make_unique<SoundTouchProcessor>();
+            return std::make_unique<SoundTouchProcessor>(options.soundtouch);
     }
 }
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "tempo/engine_options.h"
+
 namespace lumen::tempo {
 
 // Engine kinds; also the values of the TempoAlgorithm setting.
@@ -42,8 +44,11 @@ public:
 // The one current processor of the program.
 void SelectTempoEngine(int kind);  // outside 0..2 selects SoundTouch
 int SelectedTempoEngine();
+// The options the next processor is made with.
+void SetTempoEngineOptions(const EngineOptions& options);
 void ReleaseTempoProcessor();
 TempoProcessor* CurrentTempoProcessor();  // creates one of the selected kind when needed
-std::unique_ptr<TempoProcessor> CreateTempoProcessor(int kind);
+// Kind 1 Speedy, 2 Signalsmith, anything else SoundTouch; each takes its part of `options`.
+std::unique_ptr<TempoProcessor> CreateTempoProcessor(int kind, const EngineOptions& options = {});
 
 }  // namespace lumen::tempo

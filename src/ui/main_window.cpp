@@ -13,6 +13,7 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "base/command_ids.h"
 #include "base/text_table.h"
@@ -22,8 +23,11 @@
 #include "shell/application.h"
 #include "shell/menu_model.h"
 #include "shell/status_text.h"
+#include "speech/speech_queue.h"
 #include "store/settings_file.h"
+#include "ui/accessible_menu.h"
 #include "ui/kit/qt_text.h"
+#include "ui/menu_texts.h"
 #include "ui/translate_widgets.h"
 #include "ui/video/video_surface_widget.h"
 #include "ui/window_refresh.h"
@@ -34,6 +38,8 @@ namespace lumen {
 using kit::Q;
 
 namespace {
+constexpr const char* kNoTrayText =
+    "No notification area on this desktop: the window stays in the window list.";
 constexpr int kTimePartWidth = 200;
 constexpr int kVolumePartWidth = 100;
 }  // namespace
@@ -96,14 +102,16 @@ int KeyIdFromEvent(int qt_key, quint32 native_scan_code, Qt::KeyboardModifiers m
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setObjectName("LumenplayerWindow");
+    // No accessible name of its own: a window's accessible name is its title, so the screen
+    // reader's read-title command and every return to the window say what plays.
     setWindowTitle("Lumenplayer");
-    setAccessibleName("Lumenplayer");
     resize(500, 150);
 
+    // The empty area that holds the keyboard focus. Nameless, so that coming back to the
+    // window says its title once instead of a second name.
     auto* central = new QWidget(this);
     central->setObjectName("mainArea");
     central->setFocusPolicy(Qt::StrongFocus);
-    central->setAccessibleName("Lumenplayer");
     setCentralWidget(central);
     central->setMouseTracking(true);
     setMouseTracking(true);
@@ -126,6 +134,14 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
     BuildMenus();
     qApp->installEventFilter(this);
+    // Opening the next menu of the menu bar hands the focus to this window for a moment (the
+    // previous menu's window closes after the next one opened), and the screen reader follows
+    // it here: point it back at the open menu's current item.
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focused) {
+        if (focused == nullptr || focused != windowHandle()) return;
+        if (auto* menu = qobject_cast<AccessibleMenu*>(QApplication::activePopupWidget()))
+            QTimer::singleShot(0, menu, [menu] { menu->AnnounceActiveItem(); });
+    });
 }
 
 MainWindow::~MainWindow() {
@@ -145,7 +161,9 @@ void MainWindow::Attach(Application* application) {
 
 void MainWindow::BuildMenus() {
     for (const MenuItem& top : MainMenu()) {
-        QMenu* menu = menuBar()->addMenu(QString::fromUtf8(top.text));
+        auto* menu = new AccessibleMenu(menuBar());
+        SetMenuTitle(menu, top.text);
+        menuBar()->addMenu(menu);
         AddItems(menu, top.submenu);
     }
     // The recent files are listed afresh each time the File menu opens.
@@ -178,11 +196,14 @@ void MainWindow::AddItems(QMenu* menu, const std::vector<MenuItem>& items) {
         if (item.text == nullptr) {
             menu->addSeparator();
         } else if (!item.submenu.empty()) {
-            QMenu* submenu = menu->addMenu(QString::fromUtf8(item.text));
+            auto* submenu = new AccessibleMenu(menu);
+            SetMenuTitle(submenu, item.text);
+            menu->addMenu(submenu);
             if (item.object_name != nullptr) submenu->setObjectName(item.object_name);
             AddItems(submenu, item.submenu);
         } else {
-            QAction* action = menu->addAction(QString::fromUtf8(item.text));
+            QAction* action = menu->addAction(QString());
+            SetMenuItemText(action, item.text);
             action->setCheckable(item.checkable);
             if (item.command == 0) {
                 action->setEnabled(false);
@@ -204,7 +225,7 @@ QAction* MainWindow::ActionForCommand(int command) const {
 }
 
 void MainWindow::TranslateMenus() {
-    text::TranslateMenu(menuBar());
+    TranslateMenuTexts(menuBar());
     if (tray_menu_ != nullptr) text::TranslateMenu(tray_menu_);
 }
 
@@ -216,16 +237,45 @@ void MainWindow::Post(int command) {
     if (application_ != nullptr) application_->switchboard().PostCommand(command);
 }
 
+bool MainWindow::IsMenuShortcut(const QKeyEvent* key_event) const {
+    const QKeySequence pressed(key_event->keyCombination());
+    for (const auto& [command, action] : actions_)
+        if (!action->shortcut().isEmpty() && action->shortcut() == pressed) return true;
+    return false;
+}
+
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (event->type() == QEvent::ShortcutOverride && widget != nullptr &&
+        (widget->window() == this || qobject_cast<QMenu*>(widget->window()) != nullptr) &&
+        IsMenuShortcut(static_cast<QKeyEvent*>(event))) {
+        // The menu items' shortcuts are there to be shown and read; accepting the override
+        // makes the key arrive as a key press, which the rules below dispatch.
+        event->accept();
+        return true;
+    }
     if (event->type() != QEvent::KeyPress || application_ == nullptr)
         return QMainWindow::eventFilter(watched, event);
+    auto* key_event = static_cast<QKeyEvent*>(event);
+    // Any key pressed in one of our windows silences our speech, as the screen reader does with
+    // its own (Ctrl alone is its "stop speech" key). A key press travels up to the parents of
+    // the widget that ignores it: once per press is enough.
+    if (key_event != last_key_press_ || key_event->timestamp() != last_key_timestamp_) {
+        last_key_press_ = key_event;
+        last_key_timestamp_ = key_event->timestamp();
+        speech::SilenceSpeech();
+    }
     // Accelerators act only while this window is the active one and no menu is in use; dialogs
     // are windows of their own and keep their keys.
-    auto* widget = qobject_cast<QWidget*>(watched);
     if (widget == nullptr || widget->window() != this || QApplication::activePopupWidget() ||
         menuBar()->hasFocus())
         return QMainWindow::eventFilter(watched, event);
-    auto* key_event = static_cast<QKeyEvent*>(event);
+    // F10 opens the menu bar, as on every desktop.
+    if (key_event->key() == Qt::Key_F10 && key_event->modifiers() == Qt::NoModifier) {
+        if (!menuBar()->actions().isEmpty())
+            menuBar()->setActiveAction(menuBar()->actions().front());
+        return true;
+    }
     if (key_event->key() == Qt::Key_Escape && key_event->modifiers() == Qt::NoModifier &&
         video::IsFullScreen()) {
         application_->switchboard().Command(cmd::kFullscreen);
@@ -256,15 +306,16 @@ void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void MainWindow::ShowVideoMenu(const QPoint& where) {
-    QMenu menu(this);
+    AccessibleMenu menu(this);
     menu.setObjectName("videoMenu");
-    menu.setAccessibleName(Q(text::LookUpText("&Video")));
+    SetMenuTitle(&menu, "&Video");
     for (const MenuItem& item : VideoPopupMenu()) {
         if (item.text == nullptr) {
             menu.addSeparator();
             continue;
         }
-        QAction* action = menu.addAction(Q(text::LookUpText(item.text)));
+        QAction* action = menu.addAction(QString());
+        SetMenuItemText(action, item.text);
         action->setData(item.command);
     }
     QAction* chosen = menu.exec(where);
@@ -284,14 +335,30 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 void MainWindow::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && isMinimized() &&
-        store::AppSettings().minimize_to_tray)
+    if (event->type() != QEvent::WindowStateChange || !isMinimized() ||
+        !store::AppSettings().minimize_to_tray)
+        return;
+    // Without a tray the minimised window is the way back: it stays.
+    if (TrayHostExists())
         QTimer::singleShot(0, this, [this] { HideToTray(); });
+    else
+        TellNoTrayOnce();
+}
+
+bool MainWindow::TrayHostExists() const {
+    // Qt asks the session bus for a StatusNotifier host and X11 for a system-tray selection.
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void MainWindow::TellNoTrayOnce() {
+    if (told_no_tray_) return;
+    told_no_tray_ = true;
+    speech::speak(text::LookUpText(kNoTrayText), true);
 }
 
 void MainWindow::EnsureTrayIcon() {
     if (tray_icon_ != nullptr) return;
-    tray_menu_ = new QMenu(this);
+    tray_menu_ = new AccessibleMenu(this);
     tray_menu_->setObjectName("trayMenu");
     tray_menu_->setAccessibleName("Lumenplayer");
     for (const MenuItem& item : TrayMenu()) {
@@ -316,16 +383,22 @@ void MainWindow::EnsureTrayIcon() {
 }
 
 void MainWindow::HideToTray() {
+    if (!TrayHostExists()) {
+        // A hidden window without a tray icon could only come back through a second launch:
+        // minimise instead, which every window list and Alt+Tab can reach.
+        if (!isMinimized()) showMinimized();
+        TellNoTrayOnce();
+        return;
+    }
     EnsureTrayIcon();
     tray_icon_->show();
     hide();
 }
 
 void MainWindow::RestoreFromTray() {
-    if (isMinimized())
-        showNormal();
-    else
-        show();
+    // Un-minimising keeps a maximised window maximised.
+    if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
     raise();
     activateWindow();
 }

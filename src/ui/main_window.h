@@ -9,6 +9,7 @@
 
 #include "base/ui_port.h"
 
+class QKeyEvent;
 class QLabel;
 class QMenu;
 class QSystemTrayIcon;
@@ -32,7 +33,8 @@ public:
     // ShellWindow
     void HideToTray() override;
     void RestoreFromTray() override;
-    bool IsWindowVisible() const override { return isVisible(); }
+    // On screen: shown and not minimised.
+    bool IsWindowVisible() const override { return isVisible() && !isMinimized(); }
     void ShowTrayMenu() override;
     void RemoveTrayIcon() override;
     void BringToFront() override;
@@ -68,8 +70,14 @@ private:
     void BuildMenus();
     void AddItems(QMenu* menu, const std::vector<MenuItem>& items);
     void EnsureTrayIcon();
+    // Whether the desktop shows tray icons at all.
+    bool TrayHostExists() const;
+    // Says, the first time only, why the window stays instead of going to the tray.
+    void TellNoTrayOnce();
     void Post(int command);
     void ShowVideoMenu(const QPoint& where);
+    // Whether the key is one that a menu item shows as its shortcut.
+    bool IsMenuShortcut(const QKeyEvent* key_event) const;
 
     Application* application_ = nullptr;
     QLabel* status_parts_[3] = {};
@@ -78,6 +86,9 @@ private:
     QMenu* tray_menu_ = nullptr;
     std::map<int, QAction*> actions_;
     std::unique_ptr<WindowRefresh> refresh_;
+    bool told_no_tray_ = false;
+    const QKeyEvent* last_key_press_ = nullptr;
+    quint64 last_key_timestamp_ = 0;
 };
 
 // Our key id for a key press (see accelerators.h), or 0.

@@ -10,8 +10,10 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QUrl>
+#include <algorithm>
 
 #include "base/text_table.h"
+#include "ui/accessible_menu.h"
 #include "ui/kit/qt_text.h"
 #include "ui/playback/bookmarks_dialog.h"
 #include "ui/playlist/playlist_dialog.h"
@@ -65,14 +67,21 @@ void QtUiPort::ShowTextWindow(const std::string& caption, const std::string& tex
 }
 
 int QtUiPort::ShowPopupMenu(const std::vector<PopupMenuItem>& items) {
-    QMenu menu(Owner());
+    AccessibleMenu menu(Owner());
+    // A list with a checked item is a choice: every item shows its state, and the menu opens
+    // on the one in force, as a list opens on its current entry.
+    const bool choice =
+        std::any_of(items.begin(), items.end(), [](const PopupMenuItem& i) { return i.checked; });
+    QAction* current = nullptr;
     for (const PopupMenuItem& item : items) {
         QAction* action = menu.addAction(Q(item.text));
         action->setData(item.command);
-        action->setCheckable(item.checked);
+        action->setCheckable(choice);
         action->setChecked(item.checked);
+        if (item.checked && current == nullptr) current = action;
     }
-    QAction* chosen = menu.exec(QCursor::pos());
+    if (current != nullptr) menu.setActiveAction(current);
+    QAction* chosen = menu.exec(QCursor::pos(), current);
     return chosen != nullptr ? chosen->data().toInt() : 0;
 }
 
@@ -95,6 +104,9 @@ void QtUiPort::OpenDialog(DialogId dialog) {
         case DialogId::kPlaylistManager:
             playlist::ShowPlaylistManager(main_window_, *this);
             break;
+        case DialogId::kGlobalHotkeys:
+            if (show_global_hotkeys) show_global_hotkeys();
+            break;
         case DialogId::kSongHistory: {
             radio::SongHistoryDialog history(*this, main_window_);
             history.exec();
@@ -111,6 +123,8 @@ std::vector<std::string> QtUiPort::ChooseFilesToOpen(const std::string& title,
     QFileDialog dialog(Owner(), Q(title));
     dialog.setFileMode(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     dialog.setNameFilters(filter_list);
+    // The type list names the types; hundreds of patterns read aloud help nobody.
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
     std::vector<std::string> chosen;
     if (dialog.exec() == QDialog::Accepted)
         for (const QString& file : dialog.selectedFiles()) chosen.push_back(Utf8(file));

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 
 #include "base/ui_port.h"
 
@@ -19,6 +20,8 @@ public:
     int ShowPopupMenu(const std::vector<PopupMenuItem>& items) override;
     ClipboardData ReadClipboard() override;
     void OpenDialog(DialogId dialog) override;
+    // Opens the Global Hotkeys window (set by whoever owns the hotkeys).
+    std::function<void()> show_global_hotkeys;
     std::vector<std::string> ChooseFilesToOpen(const std::string& title,
                                                const std::vector<std::string>& filters,
                                                bool multiple) override;

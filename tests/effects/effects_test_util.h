@@ -12,8 +12,12 @@
 
 #include "base/command_table.h"
 #include "base/text_table.h"
+#include "effects/chain_handles.h"
 #include "effects/effect_chain.h"
+#include "effects/effect_index.h"
 #include "effects/effect_values.h"
+#include "effects/reverb_stage.h"
+#include "effects/volume_stage.h"
 #include "playback/effect_parameters.h"
 #include "playback/media_state.h"
 #include "shell/effect_commands.h"

@@ -256,5 +256,41 @@ TEST_F(ParametersTest, StoreClampsAndKeepsStreamValuesInThePlaybackState) {
     EXPECT_EQ(Volume().volume.load(), 0.7f);
 }
 
+TEST_F(ParametersTest, SoundOptionsAreTakenFromTheSettings) {
+    store::Settings s;
+    s.st_anti_alias_filter = false;
+    s.st_aa_filter_length = 16;
+    s.st_quick_algorithm = true;
+    s.st_sequence_ms = 0;
+    s.st_seek_window_ms = 0;
+    s.st_overlap_ms = 20;
+    s.st_prevent_click = true;
+    s.speedy_nonlinear = false;
+    s.signalsmith_preset = 1;
+    s.signalsmith_tonality_limit = 8000;
+    s.eq_bass_freq = 80;
+    s.eq_mid_freq = 900;
+    s.eq_treble_freq = 9000;
+    const tempo::EngineOptions engines = TempoEngineOptionsOf(s);
+    EXPECT_FALSE(engines.soundtouch.anti_alias_filter);
+    EXPECT_EQ(engines.soundtouch.aa_filter_length, 16);
+    EXPECT_TRUE(engines.soundtouch.quick_algorithm);
+    EXPECT_EQ(engines.soundtouch.sequence_ms, 0);
+    EXPECT_EQ(engines.soundtouch.seek_window_ms, 0);
+    EXPECT_EQ(engines.soundtouch.overlap_ms, 20);
+    EXPECT_TRUE(engines.soundtouch.prevent_click);
+    EXPECT_FALSE(engines.speedy.nonlinear);
+    EXPECT_EQ(engines.signalsmith.preset, 1);
+    EXPECT_EQ(engines.signalsmith.tonality_limit, 8000);
+    const ChainOptions chain = ChainOptionsOf(s);
+    EXPECT_EQ(chain.eq_bass_freq, 80);
+    EXPECT_EQ(chain.eq_mid_freq, 900);
+    EXPECT_EQ(chain.eq_treble_freq, 9000);
+
+    S().legacy_volume = true;
+    PassSoundOptions();
+    EXPECT_TRUE(Volume().legacy.load());
+}
+
 }  // namespace
 }  // namespace lumen::effects

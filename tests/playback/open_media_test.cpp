@@ -5,6 +5,7 @@
 #include "audio/audio_library.h"
 #include "base/text_table.h"
 #include "effects/effect_chain.h"
+#include "effects/effect_index.h"
 #include "playback/audio_output.h"
 #include "playback/media_state.h"
 #include "playback/playback_ports.h"

@@ -7,6 +7,7 @@
 #include "base/event_hub.h"
 #include "base/player_events.h"
 #include "base/text_table.h"
+#include "playlist/playlist_manager.h"
 #include "speech/speech_output.h"
 #include "speech/speech_queue.h"
 #include "support/speech_recorder.h"
@@ -108,6 +109,20 @@ TEST_F(PlaylistTest, SuccessAddsRecentPausesWhenAskedAndAnnounces) {
     events.clear();
     PlayItem(1);
     EXPECT_EQ(events, (std::vector<std::string>{"remember a", "recent b", "announce b"}));
+}
+
+TEST_F(PlaylistTest, NoAnnouncementWhereTheManagerShowsTheEntry) {
+    Load({"a", "b"});
+    announce = true;
+    bool shown_in_manager = true;
+    SetPlaylistDialogShowsCurrentEntry([&] { return shown_in_manager; });
+    PlayItem(0);
+    EXPECT_EQ(events, (std::vector<std::string>{"recent a"}));
+    events.clear();
+    shown_in_manager = false;
+    PlayItem(1);
+    EXPECT_EQ(events, (std::vector<std::string>{"remember a", "recent b", "announce b"}));
+    SetPlaylistDialogShowsCurrentEntry({});
 }
 
 TEST_F(PlaylistTest, NextByRepeatMode) {

@@ -63,6 +63,12 @@ TEST(SingleInstanceTest, RecordsArriveInOrderWithKinds) {
     EXPECT_EQ(records[1].path, "/é.wav");
     EXPECT_EQ(records[2].kind, 2u);
 
+    EXPECT_EQ(AskRunningInstanceToShow(folder / "sock"), HandOverResult::kDelivered);
+    records = received.Get();
+    ASSERT_EQ(records.size(), 4u);
+    EXPECT_EQ(records[3].kind, kShowWindowKind);
+    EXPECT_EQ(records[3].path, "");
+
     server.reset();
     EXPECT_FALSE(fs::exists(folder / "sock"));
     EXPECT_EQ(HandOverToRunningInstance(folder / "sock", {"/x"}), HandOverResult::kNoInstance);
@@ -170,10 +176,14 @@ TEST_F(PlayerProcessTest, SecondLaunchHandsItsFilesToTheFirstAndLeaves) {
                std::string::npos;
     })) << Log();
 
-    // Without files a second launch changes nothing and leaves.
+    // Without files a second launch brings the running window forward and leaves.
     Process third({program_.string()}, env_, home_ / "third.out");
     EXPECT_EQ(third.Wait(), 0);
     EXPECT_TRUE(first.Running());
+    EXPECT_TRUE(WaitFor([&] {
+        return Log().find("[HANDOVER] A launch without files: bringing the window forward") !=
+               std::string::npos;
+    })) << Log();
 
     // SIGTERM ends the first through the normal exit sequence.
     first.Signal(SIGTERM);

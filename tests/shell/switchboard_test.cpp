@@ -9,6 +9,7 @@
 #include "base/event_hub.h"
 #include "base/player_events.h"
 #include "base/text_table.h"
+#include "platform/single_instance.h"
 #include "playback/audio_output.h"
 #include "playback/media_state.h"
 #include "playlist/playlist.h"
@@ -223,6 +224,18 @@ TEST_F(ApplicationTest, HandedOverFilesFormOneBatchThatPlaysTheFirst) {
     EXPECT_TRUE(played.empty());
 }
 
+TEST_F(ApplicationTest, ALaunchWithoutFilesBringsTheWindowForward) {
+    app->InitialiseWindow();
+    WriteFile(folder / "1.mp3", "x");
+    shell.calls.clear();
+    app->hand_over().Receive(platform::kShowWindowKind, "");
+    EXPECT_EQ(shell.calls, std::vector<std::string>{"BringToFront"});
+    app->hand_over().Receive(platform::kShowWindowKind, (folder / "1.mp3").string());
+    EXPECT_EQ(shell.calls, std::vector<std::string>{"BringToFront"}) << "a path: forged, ignored";
+    EXPECT_FALSE(timers.IsTimerActive(timer::kHandOverBatch));
+    EXPECT_TRUE(played.empty());
+}
+
 TEST_F(ApplicationTest, FilesArrivingRightAfterStartUpJoinTheLaunchPlaylist) {
     WriteFile(folder / "first.mp3", "x");
     WriteFile(folder / "second.mp3", "x");
@@ -308,16 +321,9 @@ TEST_F(ApplicationTest, EveryCommandHasOneRowWithAName) {
 
 TEST_F(ApplicationTest, KeysMenusAndTrayFindTheirCommandsInTheTable) {
     // Commands whose owners are not built yet; each leaves this list with its row.
-    const std::set<int> not_built = {cmd::kOptions,
-                                     cmd::kYouTube,
-                                     cmd::kRadio,
-                                     cmd::kSchedule,
-                                     cmd::kAddStreamToFavorites,
-                                     cmd::kTestYouTube,
-                                     cmd::kClearYouTubeCache,
-                                     cmd::kAuditLayout,
-                                     cmd::kPresetsMenu,
-                                     cmd::kPodcasts};
+    const std::set<int> not_built = {cmd::kOptions,     cmd::kYouTube,     cmd::kRadio,
+                                     cmd::kSchedule,    cmd::kTestYouTube, cmd::kClearYouTubeCache,
+                                     cmd::kAuditLayout, cmd::kPresetsMenu, cmd::kPodcasts};
     const CommandTable& table = app->switchboard().commands();
     auto check = [&](int command, const std::string& from) {
         if (command == 0) return;

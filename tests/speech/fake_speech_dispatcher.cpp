@@ -36,6 +36,11 @@ std::vector<std::string> FakeSpeechDispatcher::Spoken() const {
     return spoken_;
 }
 
+std::vector<std::string> FakeSpeechDispatcher::Commands() const {
+    std::lock_guard guard(lock_);
+    return commands_;
+}
+
 void FakeSpeechDispatcher::Serve() {
     while (!quit_) {
         pollfd waiting{listener_, POLLIN, 0};
@@ -71,6 +76,7 @@ void FakeSpeechDispatcher::Converse(int client) {
                     {
                         std::lock_guard guard(lock_);
                         spoken_.push_back(message);
+                        commands_.push_back("SPEAK " + message);
                     }
                     reply("225-1\r\n225 OK MESSAGE QUEUED\r\n");
                 } else {
@@ -81,6 +87,11 @@ void FakeSpeechDispatcher::Converse(int client) {
             }
             // Commands are case-insensitive (libspeechd sends "speak").
             const std::string command = AsciiUpper(line);
+            if (command.rfind("SET SELF CLIENT_NAME", 0) != 0 && command != "SPEAK" &&
+                command != "HISTORY GET CLIENT_ID" && command != "QUIT") {
+                std::lock_guard guard(lock_);
+                commands_.push_back(command);
+            }
             if (command == "SPEAK") {
                 receiving = true;
                 message.clear();

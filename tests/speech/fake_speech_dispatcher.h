@@ -20,6 +20,10 @@ public:
     std::string Address() const { return "unix_socket:" + socket_path_.string(); }
     std::vector<std::string> Spoken() const;
     int Cancels() const { return cancels_.load(); }
+    // What the client asked for, in order: commands in upper case ("CANCEL ALL",
+    // "SET SELF PRIORITY TEXT"), each message as "SPEAK <text>"; the name and id exchange left
+    // out.
+    std::vector<std::string> Commands() const;
 
 private:
     void Serve();
@@ -31,6 +35,7 @@ private:
     std::atomic<int> cancels_{0};
     mutable std::mutex lock_;
     std::vector<std::string> spoken_;
+    std::vector<std::string> commands_;
     std::thread thread_;
 };
 

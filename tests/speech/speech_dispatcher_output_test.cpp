@@ -49,6 +49,33 @@ TEST(SpeechDispatcherOutputTest, SpeaksOnlyWhileAScreenReaderRuns) {
     EXPECT_EQ(fake.Spoken().size(), 1u);
 }
 
+// The rule that lets the screen reader and the player share one voice: ours at "text" (any
+// "message" of the screen reader cuts it short), an interrupting one cuts everyone off first, a
+// stop silences only us.
+TEST(SpeechDispatcherOutputTest, TextPriorityCancelAllToInterruptCancelSelfToStop) {
+    TempFolder folder;
+    FakeSpeechDispatcher fake(folder / "speechd.sock");
+    ScopedEnv address("SPEECHD_ADDRESS", fake.Address().c_str());
+    SpeechDispatcherOutput output([] { return true; }, 0ms);
+
+    output.Say("Volume 50%", true);
+    output.WaitIdle();
+    output.Stop();
+    output.WaitIdle();
+    output.Say("queued after", false);
+    output.WaitIdle();
+    ASSERT_EQ(WaitForSpoken(fake, 2).size(), 2u);
+    std::vector<std::string> wanted = {
+        "CANCEL ALL",  "SET SELF PRIORITY TEXT", "SPEAK Volume 50%",
+        "CANCEL SELF", "SET SELF PRIORITY TEXT", "SPEAK queued after"};
+    std::vector<std::string> got;
+    for (const std::string& command : fake.Commands())
+        if (command.rfind("SET SELF PRIORITY", 0) == 0 || command.rfind("CANCEL", 0) == 0 ||
+            command.rfind("SPEAK", 0) == 0)
+            got.push_back(command);
+    EXPECT_EQ(got, wanted);
+}
+
 TEST(SpeechDispatcherOutputTest, MissingServiceNeverBlocksAndIsRetried) {
     TempFolder folder;
     ScopedEnv address("SPEECHD_ADDRESS",

@@ -81,6 +81,17 @@ TEST_F(SpeechQueueTest, AfterShutdownSpeakDoesNothing) {
     EXPECT_EQ(wakeups_, 1);
 }
 
+TEST_F(SpeechQueueTest, AKeyPressSilencesUsAndDropsWhatIsNotSaidYet) {
+    speak("from a worker, not yet said");
+    SilenceSpeech();
+    DrainSpeechQueue();
+    EXPECT_EQ(output_.events, std::vector<std::string>{"<stop>"});
+    speak("Volume 50%");
+    DrainSpeechQueue();
+    EXPECT_EQ(output_.events,
+              (std::vector<std::string>{"<stop>", "<stop>", "Volume 50% [interrupt]"}));
+}
+
 TEST(SpeechQueueBeforeInitTest, DroppedWithoutTrace) {
     speak("too early");
     RecordingOutput output;

@@ -10,9 +10,10 @@ namespace lumen::testing {
 
 class SpeechRecorder : public speech::SpeechOutput {
 public:
-    void Stop() override {}
+    void Stop() override { ++stops; }
     void Say(const std::string& text, bool) override { said.push_back(text); }
     std::vector<std::string> said;
+    int stops = 0;
 };
 
 }  // namespace lumen::testing

@@ -1,5 +1,6 @@
-// Both engines played through our audio library on the silent device with a manual clock:
-// length of the result, pitch, the end of a stream, seeking, and changes while playing.
+// The contract every engine keeps, each made by the factory and played through our audio
+// library on the silent device with a manual clock: length of the result, pitch, the end of a
+// stream, seeking, and changes while playing.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,9 +10,8 @@
 #include <vector>
 
 #include "audio/audio_library.h"
-#include "store/settings_file.h"
 #include "tempo/signalsmith_processor.h"
-#include "tempo/speedy_processor.h"
+#include "tempo/tempo_processor.h"
 #include "tempo/tempo_test_signals.h"
 
 namespace lumen::tempo {
@@ -37,19 +37,15 @@ protected:
     void SetUp() override {
         audio::SetNoSoundManualClock(true);
         ASSERT_TRUE(audio::InitOutput(0, kRate));
-        auto& settings = store::AppSettings();
-        settings.speedy_nonlinear = GetParam().nonlinear;
-        settings.signalsmith_preset = GetParam().preset;
-        settings.signalsmith_tonality_limit = 0;
-        if (GetParam().kind == kSpeedy) {
-            processor_ = std::make_unique<SpeedyProcessor>();
-        } else {
-            processor_ = std::make_unique<SignalsmithProcessor>();
-        }
+        EngineOptions options;
+        options.speedy.nonlinear = GetParam().nonlinear;
+        options.signalsmith.preset = GetParam().preset;
+        processor_ = CreateTempoProcessor(GetParam().kind, options);
     }
     void TearDown() override {
         processor_.reset();
-        if (source_ != 0) audio::StreamFree(source_);
+        // SoundTouch's stream has freed the decode channel with it.
+        if (source_ != 0 && !OwnsSource()) audio::StreamFree(source_);
         audio::FreeOutput();
     }
 
@@ -78,6 +74,8 @@ protected:
         }
         return static_cast<double>(done) / kRate;
     }
+    // SoundTouch's stream takes the decode channel over; the others leave it to the caller.
+    bool OwnsSource() const { return GetParam().kind == kSoundTouch; }
     bool Stopped() const { return audio::ChannelIsActive(played_) == audio::kActiveStopped; }
     int64_t MixFrames() const { return static_cast<int64_t>(mix_.size()) / 2; }
 
@@ -180,9 +178,8 @@ TEST_P(ProcessorPlayback, LengthPositionAndRelease) {
     EXPECT_EQ(processor_->GetLength(), 0.0);
     EXPECT_EQ(processor_->GetPosition(), 0.0);
     EXPECT_EQ(processor_->GetSourceHandle(), 0u);
-    // The decode channel stays with the caller.
     audio::ChannelInfo info;
-    EXPECT_TRUE(audio::ChannelGetInfo(source_, &info));
+    EXPECT_EQ(audio::ChannelGetInfo(source_, &info), !OwnsSource());
 }
 
 TEST_P(ProcessorPlayback, CreateFailsOnABadChannel) {
@@ -229,12 +226,82 @@ TEST_P(ProcessorPlayback, ChangesWhilePlayingFromAnotherThread) {
     EXPECT_GT(rendered.load(), 0);
 }
 
+// Each engine is made with the options it is given, not with whatever the settings hold.
+class EngineOptionsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        audio::SetNoSoundManualClock(true);
+        ASSERT_TRUE(audio::InitOutput(0, kRate));
+        source_ = audio::CreateStreamFromSource(MakeMemorySource(MakeSine(440.0, 1.0, 0.0, 2), 2),
+                                                audio::kStreamDecode | audio::kSampleFloat);
+        ASSERT_NE(source_, 0u);
+    }
+    void TearDown() override { audio::FreeOutput(); }
+    uint32_t source_ = 0;
+};
+
+TEST_F(EngineOptionsTest, SoundTouchSetsEveryOptionOnItsStream) {
+    EngineOptions options;
+    options.soundtouch = {false, 64, true, 40, 15, 12, true};
+    auto engine = CreateTempoProcessor(kSoundTouch, options);
+    const uint32_t stream = engine->Create(source_, static_cast<float>(kRate));
+    ASSERT_NE(stream, 0u);
+    const struct {
+        uint32_t attribute;
+        float value;
+    } expected[] = {
+        {audio::kAttribTempoUseAaFilter, 0.0f},       {audio::kAttribTempoAaFilterLength, 64.0f},
+        {audio::kAttribTempoUseQuickAlgorithm, 1.0f}, {audio::kAttribTempoSequenceMs, 40.0f},
+        {audio::kAttribTempoSeekWindowMs, 15.0f},     {audio::kAttribTempoOverlapMs, 12.0f},
+        {audio::kAttribTempoPreventClick, 1.0f}};
+    for (const auto& e : expected) {
+        float value = -1.0f;
+        EXPECT_TRUE(audio::ChannelGetAttribute(stream, e.attribute, &value)) << e.attribute;
+        EXPECT_EQ(value, e.value) << e.attribute;
+    }
+}
+
+TEST_F(EngineOptionsTest, SignalsmithTakesItsPreset) {
+    const struct {
+        int preset;
+        int engine_version;  // 3 = finer (default preset), 2 = faster (cheaper preset)
+    } cases[] = {{0, 3}, {1, 2}, {5, 2}};
+    for (const auto& c : cases) {
+        EngineOptions options;
+        options.signalsmith.preset = c.preset;
+        auto engine = CreateTempoProcessor(kSignalsmith, options);
+        ASSERT_NE(engine->Create(source_, static_cast<float>(kRate)), 0u);
+        EXPECT_EQ(static_cast<SignalsmithProcessor&>(*engine).EngineVersion(), c.engine_version)
+            << c.preset;
+        engine->Release();
+    }
+    audio::StreamFree(source_);
+}
+
+TEST(TempoFactory, EveryKindOutsideTheEnginesGivesSoundTouch) {
+    const struct {
+        int asked;
+        int made;
+    } cases[] = {{kSoundTouch, kSoundTouch},
+                 {kSpeedy, kSpeedy},
+                 {kSignalsmith, kSignalsmith},
+                 {3, kSoundTouch},
+                 {-1, kSoundTouch}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(CreateTempoProcessor(c.asked)->Kind(), c.made) << c.asked;
+        SelectTempoEngine(c.asked);
+        EXPECT_EQ(SelectedTempoEngine(), c.made) << c.asked;
+    }
+    SelectTempoEngine(kSoundTouch);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Engines, ProcessorPlayback,
     ::testing::Values(EngineCase{kSpeedy, false, 0, "Speedy linear"},
                       EngineCase{kSpeedy, true, 0, "Speedy nonlinear"},
                       EngineCase{kSignalsmith, false, 0, "Signalsmith default"},
-                      EngineCase{kSignalsmith, false, 1, "Signalsmith cheaper"}),
+                      EngineCase{kSignalsmith, false, 1, "Signalsmith cheaper"},
+                      EngineCase{kSoundTouch, false, 0, "SoundTouch"}),
     [](const auto& info) {
         switch (info.index) {
             case 0:
@@ -243,8 +310,10 @@ INSTANTIATE_TEST_SUITE_P(
                 return std::string("SpeedyNonlinear");
             case 2:
                 return std::string("SignalsmithDefault");
-            default:
+            case 3:
                 return std::string("SignalsmithCheaper");
+            default:
+                return std::string("SoundTouch");
         }
     });
 

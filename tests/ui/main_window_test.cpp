@@ -4,7 +4,9 @@
 
 #include "ui/qt_test_app.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTest>
@@ -35,6 +37,12 @@ using lumen::testing::FakeUi;
 using lumen::testing::TempFolder;
 
 using NullSpeech = lumen::testing::SpeechRecorder;
+
+// The name a screen reader is given for the object.
+QString AccessibleName(QObject* object) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(object);
+    return accessible != nullptr ? accessible->text(QAccessible::Name) : QString("<none>");
+}
 
 class MainWindowTest : public ::testing::Test {
 protected:
@@ -83,16 +91,30 @@ TEST_F(MainWindowTest, WindowMenusAndStatusBarWithNothingOpen) {
     Rig rig(folder_);
     EXPECT_EQ(rig.window.windowTitle(), "Lumenplayer");
     EXPECT_EQ(rig.window.size(), QSize(500, 150));
-    EXPECT_EQ(rig.window.accessibleName(), "Lumenplayer");
+    // The screen reader reads the title as the window's name; the focus area has no name of
+    // its own to say after it.
+    EXPECT_TRUE(rig.window.accessibleName().isEmpty());
+    EXPECT_EQ(AccessibleName(&rig.window), "Lumenplayer");
+    EXPECT_EQ(AccessibleName(rig.window.centralWidget()), "");
     QStringList menus;
     for (QAction* action : rig.window.menuBar()->actions()) menus << action->text();
     EXPECT_EQ(menus, (QStringList{"&File", "&Playback", "&Video", "&Help"}));
     EXPECT_EQ(rig.window.StatusPartText(0), "--:-- / --:--");
     EXPECT_EQ(rig.window.StatusPartText(1), "Vol: 100%");
     EXPECT_EQ(rig.window.StatusPartText(2), "Stopped");
+    // The key is the item's shortcut, not part of its name.
     QAction* total = rig.window.ActionForCommand(cmd::kSpeakTotal);
     ASSERT_NE(total, nullptr);
-    EXPECT_EQ(total->text(), "Speak &Total\tCtrl+Shift+T");
+    EXPECT_EQ(total->text(), "Speak &Total");
+    EXPECT_EQ(total->shortcut(), QKeySequence("Ctrl+Shift+T"));
+    EXPECT_EQ(AccessibleName(total), "Speak Total");
+    QStringList menu_names;
+    for (QAction* action : rig.window.menuBar()->actions())
+        menu_names << AccessibleName(action->menu());
+    EXPECT_EQ(menu_names, (QStringList{"File", "Playback", "Video", "Help"}));
+    auto* recent = rig.window.findChild<QMenu*>("recentFilesMenu");
+    ASSERT_NE(recent, nullptr);
+    EXPECT_EQ(AccessibleName(recent), "Recent Files");
     QWidget* video = rig.window.findChild<QWidget*>("videoSurface");
     ASSERT_NE(video, nullptr);
     EXPECT_FALSE(video->isVisible());
@@ -102,7 +124,9 @@ TEST_F(MainWindowTest, FrenchMenuBar) {
     text::SetLanguage("fr");
     Rig rig(folder_);
     EXPECT_EQ(rig.window.menuBar()->actions().at(0)->text(), "&Fichier");
-    EXPECT_EQ(rig.window.ActionForCommand(cmd::kPlayPause)->text(), "Lecture/Pause\tEspace");
+    EXPECT_EQ(rig.window.ActionForCommand(cmd::kPlayPause)->text(), "Lecture/Pause");
+    EXPECT_EQ(rig.window.ActionForCommand(cmd::kPlayPause)->shortcut(), QKeySequence("Space"));
+    EXPECT_EQ(AccessibleName(rig.window.menuBar()->actions().at(1)->menu()), "Lecture");
     EXPECT_EQ(rig.window.StatusPartText(2).toStdString(), text::LookUpText("Stopped"));
 }
 
@@ -145,13 +169,43 @@ TEST_F(MainWindowTest, ExitFromTheMenuRunsTheExitSequenceOnce) {
     EXPECT_EQ(rig.quits, std::vector<int>{0});
 }
 
-TEST_F(MainWindowTest, HideToTrayAndBack) {
+// The offscreen platform has no tray, like a desktop without a tray host: hiding would
+// strand the window, so it is minimised and the user is told why, once.
+TEST_F(MainWindowTest, WithoutATrayHidingMinimisesAndSaysWhyOnce) {
     Rig rig(folder_);
     rig.window.show();
+    rig.speech.said.clear();
     rig.application->switchboard().Command(cmd::kHideToTray);
-    EXPECT_FALSE(rig.window.isVisible());
-    rig.application->switchboard().Command(cmd::kToggleTray);
+    QTest::qWait(50);
     EXPECT_TRUE(rig.window.isVisible());
+    EXPECT_TRUE(rig.window.isMinimized());
+    EXPECT_FALSE(rig.window.IsWindowVisible());
+    const std::vector<std::string> told = {
+        "No notification area on this desktop: the window stays in the window list."};
+    EXPECT_EQ(rig.speech.said, told);
+    rig.application->switchboard().Command(cmd::kToggleTray);
+    EXPECT_TRUE(rig.window.IsWindowVisible());
+    EXPECT_FALSE(rig.window.isMinimized());
+    rig.application->switchboard().Command(cmd::kHideToTray);
+    QTest::qWait(50);
+    EXPECT_TRUE(rig.window.isMinimized());
+    EXPECT_EQ(rig.speech.said, told) << "said once";
+}
+
+TEST_F(MainWindowTest, F10OpensTheMenuBarAndKeysSilenceOurSpeech) {
+    Rig rig(folder_);
+    rig.window.show();
+    rig.window.activateWindow();
+    QWidget* target = rig.window.centralWidget();
+    target->setFocus();
+    const int stops = rig.speech.stops;
+    QTest::keyClick(target, Qt::Key_Control);
+    EXPECT_EQ(rig.speech.stops, stops + 1) << "Ctrl alone is the screen reader's stop key";
+    QTest::keyClick(target, Qt::Key_F10);
+    EXPECT_EQ(rig.window.menuBar()->activeAction(), rig.window.menuBar()->actions().front());
+    QMenu* file = rig.window.menuBar()->actions().front()->menu();
+    EXPECT_TRUE(file->isVisible());
+    file->close();
 }
 
 TEST_F(MainWindowTest, TheWindowFollowsWhatTheCorePublishes) {

@@ -54,6 +54,10 @@ PlaylistDialog::PlaylistDialog(UiPort& ui, QWidget* parent)
 
     SetPlaylistDialogListener(
         [this] { QCoreApplication::postEvent(this, new QEvent(kFollowEvent)); });
+    SetPlaylistDialogShowsCurrentEntry([this] {
+        return FollowedLine(store::AppSettings().playlist_follow) >= 0 && isActiveWindow() &&
+               list_->hasFocus();
+    });
 
     list_->SetLines(PlaylistLines());
     if (HasCurrentItem()) list_->SetCurrent(Playlist().current);
@@ -62,6 +66,7 @@ PlaylistDialog::PlaylistDialog(UiPort& ui, QWidget* parent)
 
 PlaylistDialog::~PlaylistDialog() {
     SetPlaylistDialogListener({});
+    SetPlaylistDialogShowsCurrentEntry({});
 }
 
 void PlaylistDialog::PlayLine(int row) {

@@ -24,8 +24,11 @@
 
 #include "base/text_table.h"
 #include "base/ui_port.h"
+#include "hotkeys/global_hotkeys.h"
 #include "playlist/playlist.h"
 #include "store/database.h"
+#include "ui/hotkeys/edit_hotkey_dialog.h"
+#include "ui/hotkeys/global_hotkeys_page.h"
 #include "ui/kit/list_box.h"
 #include "ui/qt_ui_port.h"
 
@@ -58,6 +61,21 @@ const DialogRow kDialogs[] = {
      }},
     {"track-information", "",
      [](QtUiPort& ui) { ui.ShowTextWindow(LookUpText("Title"), "Artist - A Song"); }},
+    {"global-hotkeys", "delete",
+     [](QtUiPort&) {
+         static lumen::hotkeys::HotkeyState state;
+         state.hotkeys = {{state.TakeId(), 3, 'P', 0},
+                          {state.TakeId(), 2, 'N', 5},
+                          {state.TakeId(), 6, 0x70, 13}};
+         lumen::GlobalHotkeysDialog dialog(state, nullptr, [] {});
+         dialog.exec();
+     }},
+    {"assign-global-hotkey", "",
+     [](QtUiPort&) {
+         lumen::hotkeys::Hotkey record{1, 3, 'P', 0};
+         lumen::EditHotkeyDialog dialog(record, true);
+         dialog.exec();
+     }},
 };
 
 // Dialogs that each break one rule, so that the test is seen to catch it.

@@ -1,0 +1,5 @@
+# Scheduled playback and recording (Qt-free).
+target_sources(lumen_core PRIVATE
+    "${CMAKE_CURRENT_LIST_DIR}/next_start.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/scheduled_events.cpp"
+)

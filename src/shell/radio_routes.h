@@ -1,0 +1,11 @@
+// Internet radio on the switchboard: adding the playing stream to the favourites.
+#pragma once
+
+namespace lumen {
+
+class Switchboard;
+class UiPort;
+
+void RegisterRadioRoutes(Switchboard& switchboard, UiPort& ui);
+
+}  // namespace lumen
