@@ -115,9 +115,8 @@ std::vector<std::string> CollectFromClipboard(const ClipboardContent& clipboard)
         std::string line(TrimAscii(text.substr(0, end), " \t"));
         text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
         if (line.empty()) continue;
-        const std::string lower = AsciiLower(line);
-        if (lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0 ||
-            lower.rfind("mms://", 0) == 0 || lower.rfind("rtsp://", 0) == 0) {
+        if (StartsWithIgnoreCase(line, "http://") || StartsWithIgnoreCase(line, "https://") ||
+            StartsWithIgnoreCase(line, "mms://") || StartsWithIgnoreCase(line, "rtsp://")) {
             entries.push_back(line);
         } else if (IsDirectory(line)) {
             ScanFolder(line, 0, entries);
