@@ -6,6 +6,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "base/ascii_text.h"
 #include "base/entry_name.h"
 #include "playlist/folder_scan.h"
 #include "store/ini_document.h"
@@ -122,13 +123,9 @@ std::vector<std::string> ReadM3u(const std::string& path) {
     while (std::getline(in, line)) {
         // Over-long lines count as several pieces.
         for (size_t start = 0; start < line.size() || start == 0; start += kMaxLineBytes) {
-            std::string piece = line.substr(start, kMaxLineBytes);
-            size_t first = piece.find_first_not_of(" \t");
-            if (first == std::string::npos) break;
-            piece.erase(0, first);
-            while (!piece.empty() && (piece.back() == '\t' || piece.back() == '\n' ||
-                                      piece.back() == '\r' || piece.back() == ' '))
-                piece.pop_back();
+            const std::string_view raw = std::string_view(line).substr(start, kMaxLineBytes);
+            if (raw.find_first_not_of(" \t") == std::string_view::npos) break;
+            const std::string piece(TrimAscii(raw, " \t\r\n"));
             if (!piece.empty() && piece[0] != '#')
                 AppendExpanded(MakeAbsolute(DecodePlaylistText(piece), base), entries);
             if (line.size() <= kMaxLineBytes) break;
