@@ -10,10 +10,8 @@
 
 namespace lumen::platform {
 namespace {
-using lumen::testing::Process;
 using lumen::testing::ScopedEnv;
 using lumen::testing::TempFolder;
-using lumen::testing::WaitFor;
 
 // 1 when the bus says `name` has an owner, 0 when it says not, -1 when no reply came.
 int NameHasOwner(const char* name) {
@@ -46,10 +44,10 @@ TEST(SessionBusTest, NoReplyWithoutAReachableBus) {
 TEST(SessionBusTest, AsksARealBus) {
     TempFolder folder;
     const auto address_file = folder.path() / "address";
-    Process daemon({"/usr/bin/dbus-daemon", "--session", "--nofork", "--print-address=1"}, {},
-                   address_file);
+    lumen::testing::Process daemon(
+        {"/usr/bin/dbus-daemon", "--session", "--nofork", "--print-address=1"}, {}, address_file);
     std::string address;
-    ASSERT_TRUE(WaitFor([&] {
+    ASSERT_TRUE(lumen::testing::WaitFor([&] {
         std::ifstream in(address_file);
         return std::getline(in, address) && address.rfind("unix:", 0) == 0;
     })) << "dbus-daemon did not start";
