@@ -7,7 +7,8 @@ namespace lumen::audio {
 std::vector<std::string> HeaderLines(std::string_view text) {
     std::vector<std::string> lines;
     while (!text.empty()) {
-        const size_t end = text.find('\n');
+        // A bare CR ends a line too: no header value may carry one.
+        const size_t end = text.find_first_of("\r\n");
         const std::string_view line = TrimAscii(text.substr(0, end));
         if (!line.empty()) lines.emplace_back(line);
         if (end == std::string_view::npos) break;
