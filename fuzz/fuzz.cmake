@@ -66,7 +66,8 @@ if(LUMEN_FUZZ_CXX AND LUMEN_FUZZ_WORKS)
     set(src "${PROJECT_SOURCE_DIR}/src")
     set(ini_sources "${src}/store/ini_document.cpp")
     set(playlist_sources ${ini_sources} "${src}/playlist/playlist_files.cpp"
-        "${src}/playlist/folder_scan.cpp" "${src}/net/utf8_text.cpp")
+        "${src}/playlist/folder_scan.cpp" "${src}/net/utf8_text.cpp"
+        "${src}/base/entry_name.cpp")
     set(tag_field_sources ${ini_sources} "${src}/playback/tag_fields.cpp")
     if(LUMEN_FUZZ_MINUTES GREATER 0)
         math(EXPR seconds "${LUMEN_FUZZ_MINUTES} * 60")

@@ -29,11 +29,11 @@ inline void RunDirectoryScanners(std::string_view bytes) {
     Require(net::DecodeBodyText(text) == text);
 
     for (const auto& r : radio::ScanRadioBrowserStations(text))
-        Require(!r.name.empty() && !r.url.empty() && r.kind == radio::StationKind::Direct);
+        Require(!r.name.empty() && !r.url.empty() && r.kind == radio::StationKind::kDirect);
     for (const auto& r : radio::ScanTuneInOutlines(text))
-        Require(!r.name.empty() && !r.url.empty() && r.kind == radio::StationKind::TuneInLink);
+        Require(!r.name.empty() && !r.url.empty() && r.kind == radio::StationKind::kTuneInLink);
     for (const auto& r : radio::ScanIHeartStations(text))
-        Require(!r.name.empty() && !r.stationId.empty() && r.url.empty());
+        Require(!r.name.empty() && !r.station_id.empty() && r.url.empty());
     for (const auto& name : radio::ScanCountryNames(text)) Require(!name.empty());
     radio::ScanIHeartStreamUrl(text);
     for (const auto& o : radio::ScanIHeartStreamOptions(text)) Require(!o.url.empty());
@@ -48,7 +48,7 @@ inline void RunDirectoryScanners(std::string_view bytes) {
     radio::XmlAttribute(text, "URL");
 
     for (const auto& r : podcasts::ScanPodcastSearchResults(text))
-        Require(!r.name.empty() && !r.feedUrl.empty() && r.imageUrl.empty());
+        Require(!r.name.empty() && !r.feed_url.empty() && r.image_url.empty());
     for (const auto& f : podcasts::ScanOpmlFeeds(text)) Require(!f.url.empty());
     podcasts::OpmlEscape(text, false);
 }
@@ -61,10 +61,10 @@ inline void RunFeedScanners(std::string_view bytes) {
     net::FetchDiagnostics diagnostics;
     const bool any = podcasts::ParseFeedText(text, title, episodes, &diagnostics);
     Require(any == !episodes.empty());
-    Require(diagnostics.episodesExtracted == static_cast<int>(episodes.size()));
-    Require(diagnostics.episodesExtracted <= diagnostics.itemTags);
+    Require(diagnostics.episodes_extracted == static_cast<int>(episodes.size()));
+    Require(diagnostics.episodes_extracted <= diagnostics.item_tags);
     for (const auto& e : episodes) {
-        Require(!e.title.empty() && !e.audioUrl.empty());
+        Require(!e.title.empty() && !e.audio_url.empty());
         podcasts::HtmlToText(e.description);
     }
     const std::string plain = podcasts::HtmlToText(text);

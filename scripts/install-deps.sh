@@ -6,7 +6,7 @@
 set -eu
 
 PACKAGES="
-build-essential cmake pkg-config git ccache
+build-essential cmake pkg-config git ccache clang-tidy
 qt6-base-dev qt6-base-dev-tools libgl-dev
 libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
 libsdl2-dev libcurl4-openssl-dev libsqlite3-dev

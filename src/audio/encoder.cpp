@@ -144,7 +144,7 @@ Encoders& Table() {
 
 // The encoder the tap being made belongs to (the effect factory runs inside ChannelSetFx, on
 // the caller's thread).
-thread_local std::shared_ptr<Encoder> pending_encoder;
+thread_local std::shared_ptr<Encoder> t_pending_encoder;
 
 // Ends the encoder when the channel lets go of it: stopped, or freed with the channel.
 class EncoderTap final : public FxUnit {
@@ -183,8 +183,8 @@ void RegisterTap() {
     static std::once_flag once;
     std::call_once(once, [] {
         RegisterFxType(kFxEncoderTap, [](const FxContext& context) -> std::unique_ptr<FxUnit> {
-            if (!pending_encoder) return nullptr;
-            return std::make_unique<EncoderTap>(pending_encoder, context);
+            if (!t_pending_encoder) return nullptr;
+            return std::make_unique<EncoderTap>(t_pending_encoder, context);
         });
     });
 }
@@ -209,9 +209,9 @@ Handle Start(Handle channel, const std::filesystem::path& path, uint32_t flags,
             (flags & kEncodeAutoFree) != 0, std::move(sink));
         encoders.table[encoder->handle()] = encoder;
     }
-    pending_encoder = encoder;
+    t_pending_encoder = encoder;
     const Handle fx = ChannelSetFx(channel, kFxEncoderTap, INT_MIN);  // after every other DSP
-    pending_encoder.reset();
+    t_pending_encoder.reset();
     if (fx == 0) {
         const int fx_error = LastError();
         encoder->Finish();

@@ -3,7 +3,6 @@
 #include <fluidsynth.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -14,6 +13,7 @@
 
 #include "audio/audio_library.h"
 #include "audio/midi_file.h"
+#include "base/ascii_text.h"
 
 namespace lumen::audio {
 
@@ -228,9 +228,7 @@ bool MidiSource::SeekFrame(int64_t frame) {
 }  // namespace
 
 bool IsMidiPath(const std::filesystem::path& path) {
-    std::string ext = path.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string ext = AsciiLower(path.extension().string());
     return ext == ".mid" || ext == ".midi" || ext == ".kar" || ext == ".rmi";
 }
 

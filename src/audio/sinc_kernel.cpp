@@ -36,8 +36,8 @@ double ScaleFor(double step) {
 }  // namespace
 
 const SincKernel& SincKernel::Instance() {
-    static const SincKernel kernel;
-    return kernel;
+    static const SincKernel kKernel;
+    return kKernel;
 }
 
 SincKernel::SincKernel() {

@@ -1,12 +1,13 @@
 #include "audio/tag_reader.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <fstream>
 #include <functional>
 #include <string_view>
 #include <system_error>
+
+#include "base/ascii_text.h"
 
 namespace lumen::audio {
 namespace {
@@ -306,8 +307,7 @@ TagBlock VorbisTagsFromMetadata(const MetadataList& metadata) {
     TagBlock block;
     for (const auto& [key, value] : metadata) {
         if (key == "encoder" || key == "vendor") continue;  // the container's, not the work's
-        std::string name = key;
-        for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        std::string name = AsciiUpper(key);
         for (const auto& [generic, vorbis] : kNames) {
             if (key == generic) name = vorbis;
         }

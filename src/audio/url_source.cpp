@@ -16,6 +16,7 @@
 #include "audio/ffmpeg_handles.h"
 #include "audio/icy_headers.h"
 #include "audio/tag_reader.h"
+#include "base/ascii_text.h"
 
 extern "C" {
 #include <libavutil/opt.h>
@@ -59,7 +60,7 @@ NetOptions ReadNetOptions() {
 }
 
 bool IsHttps(const std::string& url) {
-    return url.size() >= 8 && strncasecmp(url.c_str(), "https://", 8) == 0;
+    return StartsWithIgnoreCase(url, "https://");
 }
 
 int64_t SteadyNowMs() {
@@ -470,7 +471,7 @@ Handle CreateUrlStream(const std::string& url, uint32_t flags) {
 
 Handle CreateUrlStream(const std::string& url, uint32_t flags,
                        std::shared_ptr<const std::atomic<bool>> cancel) {
-    const bool http = url.size() >= 7 && strncasecmp(url.c_str(), "http://", 7) == 0;
+    const bool http = StartsWithIgnoreCase(url, "http://");
     if (!http && !IsHttps(url)) {
         SetLastError(kErrorFileOpen);
         return 0;

@@ -6,7 +6,7 @@ namespace lumen::text_data {
 std::span<const TextRow> DialogOptionTexts() {
     // One row per line reads best in a table.
     // clang-format off
-    static constexpr TextRow rows[] = {
+    static constexpr TextRow kRows[] = {
         // Options dialog: tabs
         {"Playback", nullptr, "Lecture"},
         {"Recording", nullptr, "Enregistrement"},
@@ -296,7 +296,7 @@ std::span<const TextRow> DialogOptionTexts() {
         {"yt-dlp is present but failed to run.\n\nPath: ", nullptr, nullptr},
     };
     // clang-format on
-    return rows;
+    return kRows;
 }
 
 }  // namespace lumen::text_data

@@ -6,7 +6,7 @@ namespace lumen::text_data {
 std::span<const TextRow> MenuDialogTexts() {
     // One row per line reads best in a table.
     // clang-format off
-    static constexpr TextRow rows[] = {
+    static constexpr TextRow kRows[] = {
         // File menu
         {"&File", nullptr, "&Fichier"},
         {"&Open...\tCtrl+O", nullptr, "&Ouvrir...\tCtrl+O"},
@@ -378,7 +378,7 @@ std::span<const TextRow> MenuDialogTexts() {
         {"Preparing download...", nullptr, nullptr},
     };
     // clang-format on
-    return rows;
+    return kRows;
 }
 
 }  // namespace lumen::text_data

@@ -6,7 +6,7 @@ namespace lumen::text_data {
 std::span<const TextRow> MessageTexts() {
     // One row per line reads best in a table.
     // clang-format off
-    static constexpr TextRow rows[] = {
+    static constexpr TextRow kRows[] = {
         // Audio output and opening media
         {"No audio devices found", nullptr, "Aucun périphérique audio trouvé"},
         {"Output device", nullptr, "Sortie audio"},
@@ -297,7 +297,7 @@ std::span<const TextRow> MessageTexts() {
         {"Effects activated", nullptr, nullptr},
     };
     // clang-format on
-    return rows;
+    return kRows;
 }
 
 }  // namespace lumen::text_data

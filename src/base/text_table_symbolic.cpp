@@ -4,7 +4,7 @@
 namespace lumen::text_data {
 
 std::span<const TextRow> SymbolicTexts() {
-    static constexpr TextRow rows[] = {
+    static constexpr TextRow kRows[] = {
         {"BTN_OK", "OK", "OK"},
         {"BTN_CANCEL", "Cancel", "Annuler"},
         {"BTN_CLOSE", "Close", "Fermer"},
@@ -19,7 +19,7 @@ std::span<const TextRow> SymbolicTexts() {
         {"LANG_ENGLISH", "English", "Anglais"},
         {"LANG_FRENCH", "French", "Français"},
     };
-    return rows;
+    return kRows;
 }
 
 }  // namespace lumen::text_data

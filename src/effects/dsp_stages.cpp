@@ -83,7 +83,7 @@ std::complex<float> Unit(std::complex<float> z) {
 }  // namespace
 
 void CenterCancelProcessor::Analyse() {
-    constexpr int n = kFrameSize;
+    const int n = kFrameSize;
     for (int i = 0; i < n; ++i) {
         spec_left_[i] = {in_left_[i] * window_[i], 0.0f};
         spec_right_[i] = {in_right_[i] * window_[i], 0.0f};

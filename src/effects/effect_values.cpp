@@ -12,11 +12,11 @@ using ValueStore = std::array<std::atomic<float>, kEffectParameterCount>;
 
 ValueStore& Store() {
     static ValueStore store;
-    static const bool initialised = [] {
+    static const bool kInitialised = [] {
         for (const auto& row : EffectParameterTable()) store[row.id].store(row.default_value);
         return true;
     }();
-    (void)initialised;
+    (void)kInitialised;
     return store;
 }
 

@@ -40,8 +40,8 @@ struct Stages {
 };
 
 const Stages& TheStages() {
-    static const Stages stages;
-    return stages;
+    static const Stages kStages;
+    return kStages;
 }
 
 }  // namespace

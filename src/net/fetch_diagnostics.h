@@ -7,13 +7,13 @@
 namespace lumen::net {
 
 struct FetchDiagnostics {
-    std::uint32_t status = 0;     // HTTP status; 0 when no response was received
-    std::uint32_t errorCode = 0;  // libcurl code of the step that failed; 0 when none failed
-    std::string errorText;        // libcurl's message for it, or the scheme message
-    std::uint64_t bytesReceived = 0;
-    std::int32_t itemTags = 0;           // set by the feed reader
-    std::int32_t episodesExtracted = 0;  // set by the feed reader
-    std::string preview;                 // first 400 bytes of the body
+    std::uint32_t status = 0;      // HTTP status; 0 when no response was received
+    std::uint32_t error_code = 0;  // libcurl code of the step that failed; 0 when none failed
+    std::string error_text;        // libcurl's message for it, or the scheme message
+    std::uint64_t bytes_received = 0;
+    std::int32_t item_tags = 0;           // set by the feed reader
+    std::int32_t episodes_extracted = 0;  // set by the feed reader
+    std::string preview;                  // first 400 bytes of the body
 };
 
 }  // namespace lumen::net

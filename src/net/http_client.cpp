@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "base/ascii_text.h"
 #include "base/log.h"
 #include "net/utf8_text.h"
 #include "net/web_config.h"
@@ -58,7 +59,7 @@ public:
     ~Request() {
         if (handle_ != nullptr) curl_easy_cleanup(handle_);
         curl_slist_free_all(headers_);
-        curl_slist_free_all(connectTo_);
+        curl_slist_free_all(connect_to_);
     }
     Request(const Request&) = delete;
     Request& operator=(const Request&) = delete;
@@ -66,8 +67,14 @@ public:
     explicit operator bool() const { return handle_ != nullptr; }
     CURL* get() const { return handle_; }
 
-    // The settings every request shares. `connectMs`/`stallSeconds` bound how long it may take.
-    void Configure(const WebConfig& config, long connectMs, long stallSeconds, long blockSize) {
+    // The settings every request shares, with the usual time-outs.
+    void Configure(const WebConfig& config, long block_size) {
+        Configure(config, config.limits.connect_timeout_ms, config.limits.stall_seconds,
+                  block_size);
+    }
+
+    // The settings every request shares. `connect_ms`/`stall_seconds` bound how long it may take.
+    void Configure(const WebConfig& config, long connect_ms, long stall_seconds, long block_size) {
         CURL* h = handle_;
         curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_);
         curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
@@ -76,20 +83,20 @@ public:
         curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-        curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, connectMs);
+        curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, connect_ms);
         curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, stallSeconds);
-        curl_easy_setopt(h, CURLOPT_BUFFERSIZE, blockSize);
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, stall_seconds);
+        curl_easy_setopt(h, CURLOPT_BUFFERSIZE, block_size);
         curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-        if (!config.test.caFile.empty()) {
-            curl_easy_setopt(h, CURLOPT_CAINFO, config.test.caFile.c_str());
+        if (!config.test.ca_file.empty()) {
+            curl_easy_setopt(h, CURLOPT_CAINFO, config.test.ca_file.c_str());
             curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
         }
-        for (const std::string& entry : config.test.connectTo) {
-            connectTo_ = curl_slist_append(connectTo_, entry.c_str());
+        for (const std::string& entry : config.test.connect_to) {
+            connect_to_ = curl_slist_append(connect_to_, entry.c_str());
         }
-        if (connectTo_ != nullptr) curl_easy_setopt(h, CURLOPT_CONNECT_TO, connectTo_);
-        if (config.test.bypassProxy) curl_easy_setopt(h, CURLOPT_NOPROXY, "*");
+        if (connect_to_ != nullptr) curl_easy_setopt(h, CURLOPT_CONNECT_TO, connect_to_);
+        if (config.test.bypass_proxy) curl_easy_setopt(h, CURLOPT_NOPROXY, "*");
     }
 
     // A set flag aborts the transfer, also while it waits for the server.
@@ -142,7 +149,7 @@ public:
 private:
     CURL* handle_;
     curl_slist* headers_ = nullptr;
-    curl_slist* connectTo_ = nullptr;
+    curl_slist* connect_to_ = nullptr;
     char error_[CURL_ERROR_SIZE] = {};
 };
 
@@ -151,14 +158,14 @@ struct MemorySink {
     std::string body;
     std::size_t cap = 0;
     bool cut = false;
-    bool zeroCutPerChunk = false;
+    bool zero_cut_per_chunk = false;
 };
 
 size_t WriteToMemory(char* data, size_t size, size_t count, void* user) {
     auto* sink = static_cast<MemorySink*>(user);
     const size_t length = size * count;
     std::string_view chunk(data, length);
-    if (sink->zeroCutPerChunk) chunk = chunk.substr(0, chunk.find('\0'));
+    if (sink->zero_cut_per_chunk) chunk = chunk.substr(0, chunk.find('\0'));
     const size_t room = sink->cap - sink->body.size();
     if (chunk.size() > room) {
         sink->body.append(chunk.substr(0, room));
@@ -201,7 +208,7 @@ MemoryOutcome PerformToMemory(Request& request, MemorySink& sink, std::size_t ca
 }
 
 bool IsHttpUrl(std::string_view url) {
-    return StartsWithNoCase(url, "http://") || StartsWithNoCase(url, "https://");
+    return StartsWithIgnoreCase(url, "http://") || StartsWithIgnoreCase(url, "https://");
 }
 
 // A host taken from a URL as a plain name: a port, user information or anything that is not
@@ -259,28 +266,28 @@ void RemoveQuietly(const fs::path& path) {
 
 // ---- Text requests by host and path ----------------------------------------------------
 
-std::string GetTextByHost(const std::string& url, const std::string* userName,
+std::string GetTextByHost(const std::string& url, const std::string* user_name,
                           const std::string* password, FetchDiagnostics* diagnostics) {
     bool secure = false;
-    std::size_t hostStart = 0;
+    std::size_t host_start = 0;
     if (url.rfind("https://", 0) == 0) {
         secure = true;
-        hostStart = 8;
+        host_start = 8;
     } else if (url.rfind("http://", 0) == 0) {
-        hostStart = 7;
+        host_start = 7;
     } else {
-        if (diagnostics != nullptr) diagnostics->errorText = kSchemeMessage;
+        if (diagnostics != nullptr) diagnostics->error_text = kSchemeMessage;
         return {};
     }
-    const std::size_t slash = url.find('/', hostStart);
+    const std::size_t slash = url.find('/', host_start);
     const std::string host =
-        url.substr(hostStart, slash == std::string::npos ? std::string::npos : slash - hostStart);
+        url.substr(host_start, slash == std::string::npos ? std::string::npos : slash - host_start);
     const std::string path = slash == std::string::npos ? "/" : url.substr(slash);
     if (!IsPlainHost(host)) {
         if (diagnostics != nullptr) {
-            diagnostics->errorCode = CURLE_COULDNT_RESOLVE_HOST;
+            diagnostics->error_code = CURLE_COULDNT_RESOLVE_HOST;
             // Never the user information: it may hold a password.
-            diagnostics->errorText = "Could not resolve host: " + host.substr(host.rfind('@') + 1);
+            diagnostics->error_text = "Could not resolve host: " + host.substr(host.rfind('@') + 1);
         }
         return {};
     }
@@ -289,31 +296,32 @@ std::string GetTextByHost(const std::string& url, const std::string* userName,
     Request request;
     if (!request) {
         if (diagnostics != nullptr) {
-            diagnostics->errorCode = CURLE_FAILED_INIT;
-            diagnostics->errorText = WinInetErrorText(CURLE_FAILED_INIT);
+            diagnostics->error_code = CURLE_FAILED_INIT;
+            diagnostics->error_text = WinInetErrorText(CURLE_FAILED_INIT);
         }
         return {};
     }
-    request.Configure(config, config.limits.connectTimeoutMs, config.limits.stallSeconds,
-                      kTextBlock);
+    request.Configure(config, kTextBlock);
     request.FollowRedirects();
     const std::string target = HostUrl(secure, host, path);
     curl_easy_setopt(request.get(), CURLOPT_URL, target.c_str());
-    if (userName != nullptr && password != nullptr && (!userName->empty() || !password->empty())) {
-        curl_easy_setopt(request.get(), CURLOPT_USERNAME, userName->c_str());
+    if (user_name != nullptr && password != nullptr &&
+        (!user_name->empty() || !password->empty())) {
+        curl_easy_setopt(request.get(), CURLOPT_USERNAME, user_name->c_str());
         curl_easy_setopt(request.get(), CURLOPT_PASSWORD, password->c_str());
         curl_easy_setopt(request.get(), CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_ANY));
     }
     MemorySink sink;
-    const MemoryOutcome outcome = PerformToMemory(request, sink, config.limits.textBodyCap, target);
+    const MemoryOutcome outcome =
+        PerformToMemory(request, sink, config.limits.text_body_cap, target);
     if (diagnostics != nullptr) {
         diagnostics->status = static_cast<std::uint32_t>(outcome.status);
         if (outcome.Failed()) {
-            diagnostics->errorCode = static_cast<std::uint32_t>(outcome.code);
-            diagnostics->errorText = outcome.error;
+            diagnostics->error_code = static_cast<std::uint32_t>(outcome.code);
+            diagnostics->error_text = outcome.error;
         }
         if (outcome.status != 0) {
-            diagnostics->bytesReceived = sink.body.size();
+            diagnostics->bytes_received = sink.body.size();
             diagnostics->preview =
                 DecodeBodyText(std::string_view(sink.body).substr(0, kPreviewBytes));
         }
@@ -328,7 +336,7 @@ struct FileSink {
     std::FILE* file = nullptr;
     const std::atomic<bool>* cancel = nullptr;
     bool cancelled = false;
-    bool writeFailed = false;
+    bool write_failed = false;
 };
 
 size_t WriteToFile(char* data, size_t size, size_t count, void* user) {
@@ -340,7 +348,7 @@ size_t WriteToFile(char* data, size_t size, size_t count, void* user) {
         return 0;
     }
     if (std::fwrite(data, 1, length, sink->file) != length) {
-        sink->writeFailed = true;
+        sink->write_failed = true;
         return 0;
     }
     return length;
@@ -368,14 +376,14 @@ struct DeferredFileSink {
     std::FILE* file = nullptr;
     BodyTarget target = BodyTarget::kReject;
     bool decided = false;
-    bool openFailed = false;
-    bool writeFailed = false;
+    bool open_failed = false;
+    bool write_failed = false;
     bool cancelled = false;
     std::string held;           // kMemory
     std::size_t discarded = 0;  // kReject
     std::uint64_t written = 0;
     const DownloadProgress* progress = nullptr;
-    std::uint64_t contentLength = 0;
+    std::uint64_t content_length = 0;
 };
 
 constexpr std::size_t kHeldBodyCap = 65536;
@@ -386,18 +394,18 @@ void Decide(DeferredFileSink& sink) {
     sink.target = sink.choose(sink.request->Status());
     if (sink.target != BodyTarget::kFile) return;
     sink.file = sink.open();
-    if (sink.file == nullptr) sink.openFailed = true;
-    sink.contentLength = sink.request->ContentLength();
+    if (sink.file == nullptr) sink.open_failed = true;
+    sink.content_length = sink.request->ContentLength();
 }
 
 bool WriteBlock(DeferredFileSink& sink, const char* data, size_t length) {
     if (std::fwrite(data, 1, length, sink.file) != length) {
-        sink.writeFailed = true;
+        sink.write_failed = true;
         return false;
     }
     sink.written += length;
     if (sink.progress != nullptr && *sink.progress &&
-        !(*sink.progress)(sink.written, sink.contentLength)) {
+        !(*sink.progress)(sink.written, sink.content_length)) {
         sink.cancelled = true;
         return false;
     }
@@ -420,7 +428,7 @@ size_t WriteDeferred(char* data, size_t size, size_t count, void* user) {
             sink->held.append(data, length);
             return length;
         case BodyTarget::kFile:
-            if (sink->openFailed) return 0;
+            if (sink->open_failed) return 0;
             return WriteBlock(*sink, data, length) ? length : 0;
     }
     return 0;
@@ -449,25 +457,24 @@ std::string WinInetErrorText(std::uint32_t code) {
     return TrimMessage(curl_easy_strerror(static_cast<CURLcode>(code)));
 }
 
-std::string FetchUrlText(const std::string& url, const std::string& extraHeaders) {
+std::string FetchUrlText(const std::string& url, const std::string& extra_headers) {
     if (!IsHttpUrl(url)) return {};
     const WebConfig config = GetWebConfig();
     Request request;
     if (!request) return {};
-    request.Configure(config, config.limits.connectTimeoutMs, config.limits.stallSeconds,
-                      kTextBlock);
+    request.Configure(config, kTextBlock);
     request.FollowRedirects();
     request.AddHeader("Accept: */*");
     std::size_t start = 0;
-    while (start < extraHeaders.size()) {
-        std::size_t end = extraHeaders.find_first_of("\r\n", start);
-        if (end == std::string::npos) end = extraHeaders.size();
-        if (end > start) request.AddHeader(extraHeaders.substr(start, end - start));
+    while (start < extra_headers.size()) {
+        std::size_t end = extra_headers.find_first_of("\r\n", start);
+        if (end == std::string::npos) end = extra_headers.size();
+        if (end > start) request.AddHeader(extra_headers.substr(start, end - start));
         start = end + 1;
     }
     curl_easy_setopt(request.get(), CURLOPT_URL, url.c_str());
     MemorySink sink;
-    const MemoryOutcome outcome = PerformToMemory(request, sink, config.limits.textBodyCap, url);
+    const MemoryOutcome outcome = PerformToMemory(request, sink, config.limits.text_body_cap, url);
     if (outcome.status == 0) return {};
     return DecodeBodyText(sink.body);
 }
@@ -476,9 +483,9 @@ std::string HttpGetText(const std::string& url, FetchDiagnostics* diagnostics) {
     return GetTextByHost(url, nullptr, nullptr, diagnostics);
 }
 
-std::string HttpGetTextWithCredentials(const std::string& url, const std::string& userName,
+std::string HttpGetTextWithCredentials(const std::string& url, const std::string& user_name,
                                        const std::string& password, FetchDiagnostics* diagnostics) {
-    return GetTextByHost(url, &userName, &password, diagnostics);
+    return GetTextByHost(url, &user_name, &password, diagnostics);
 }
 
 bool DownloadUrlToFile(const std::string& url, const fs::path& destination,
@@ -491,8 +498,8 @@ bool DownloadUrlToFile(const std::string& url, const fs::path& destination,
     const WebConfig config = GetWebConfig();
     Request request;
     if (!request) return false;
-    request.Configure(config, config.limits.downloadConnectTimeoutMs,
-                      config.limits.downloadStallSeconds, kEpisodeBlock);
+    request.Configure(config, config.limits.download_connect_timeout_ms,
+                      config.limits.download_stall_seconds, kEpisodeBlock);
     request.FollowRedirects();
     curl_easy_setopt(request.get(), CURLOPT_URL, url.c_str());
 
@@ -519,12 +526,11 @@ std::string FetchApiText(const std::string& url) {
     const WebConfig config = GetWebConfig();
     Request request;
     if (!request) return {};
-    request.Configure(config, config.limits.connectTimeoutMs, config.limits.stallSeconds,
-                      static_cast<long>(kApiBlock));
+    request.Configure(config, static_cast<long>(kApiBlock));
     request.FollowRedirects();
     curl_easy_setopt(request.get(), CURLOPT_URL, url.c_str());
     MemorySink sink;
-    const MemoryOutcome outcome = PerformToMemory(request, sink, config.limits.textBodyCap, url);
+    const MemoryOutcome outcome = PerformToMemory(request, sink, config.limits.text_body_cap, url);
     if (outcome.status == 0) return {};
     return DecodeBodyText(ApiBlocks(sink.body));
 }
@@ -535,8 +541,7 @@ std::string ReleaseApiGet(const std::string& host, const std::string& path, bool
     const WebConfig config = GetWebConfig();
     Request request;
     if (!request) return {};
-    request.Configure(config, config.limits.connectTimeoutMs, config.limits.stallSeconds,
-                      kBodyBlock);
+    request.Configure(config, kBodyBlock);
     request.FollowRedirects();
     curl_easy_setopt(request.get(), CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
     request.AbortWhenSet(cancel);
@@ -545,14 +550,14 @@ std::string ReleaseApiGet(const std::string& host, const std::string& path, bool
     const std::string url = HostUrl(secure, host, path);
     curl_easy_setopt(request.get(), CURLOPT_URL, url.c_str());
     MemorySink sink;
-    sink.zeroCutPerChunk = true;
-    const MemoryOutcome outcome = PerformToMemory(request, sink, config.limits.textBodyCap, url);
+    sink.zero_cut_per_chunk = true;
+    const MemoryOutcome outcome = PerformToMemory(request, sink, config.limits.text_body_cap, url);
     if (outcome.status == 0 || (cancel != nullptr && cancel->load())) return {};
     return sink.body;
 }
 
 bool DownloadFileWithProgress(const std::string& url, const fs::path& destination,
-                              const DownloadProgress& progress, int redirectBudget,
+                              const DownloadProgress& progress, int redirect_budget,
                               const std::atomic<bool>* cancel) {
     std::string host;
     std::string path;
@@ -561,8 +566,7 @@ bool DownloadFileWithProgress(const std::string& url, const fs::path& destinatio
     const WebConfig config = GetWebConfig();
     Request request;
     if (!request) return false;
-    request.Configure(config, config.limits.connectTimeoutMs, config.limits.stallSeconds,
-                      kProgressBlock);
+    request.Configure(config, kProgressBlock);
     request.AbortWhenSet(cancel);
     curl_easy_setopt(request.get(), CURLOPT_URL, url.c_str());
 
@@ -585,11 +589,11 @@ bool DownloadFileWithProgress(const std::string& url, const fs::path& destinatio
     };
     if (status == 0) return fail();
     if (status >= 300 && status <= 399) {
-        if (redirectBudget == 0) return fail();
+        if (redirect_budget == 0) return fail();
         const std::string location = request.RedirectUrl();
         if (!location.empty()) {
             CloseFile(sink.file);
-            return DownloadFileWithProgress(location, destination, progress, redirectBudget - 1,
+            return DownloadFileWithProgress(location, destination, progress, redirect_budget - 1,
                                             cancel);
         }
         // No Location: the redirect page is what there is to keep.
@@ -597,16 +601,16 @@ bool DownloadFileWithProgress(const std::string& url, const fs::path& destinatio
         sink.target = BodyTarget::kFile;
         sink.file = sink.open();
         if (sink.file == nullptr) return false;
-        sink.contentLength = request.ContentLength();
+        sink.content_length = request.ContentLength();
         if (!sink.held.empty() && !WriteBlock(sink, sink.held.data(), sink.held.size()))
             return fail();
     } else {
         Decide(sink);  // an empty body still creates the file
-        if (sink.openFailed) return false;
+        if (sink.open_failed) return false;
     }
     const bool closed = CloseFile(sink.file);
     const bool ok =
-        code == CURLE_OK && !sink.cancelled && !sink.writeFailed && closed && sink.written > 0;
+        code == CURLE_OK && !sink.cancelled && !sink.write_failed && closed && sink.written > 0;
     if (!ok) RemoveQuietly(destination);
     return ok;
 }
@@ -617,27 +621,25 @@ bool HttpsGetBody(const std::string& host, const std::string& path, std::string&
     const WebConfig config = GetWebConfig();
     Request request;
     if (!request) return false;
-    request.Configure(config, config.limits.connectTimeoutMs, config.limits.stallSeconds,
-                      kBodyBlock);
+    request.Configure(config, kBodyBlock);
     request.FollowRedirects();
     const std::string url = HostUrl(true, host, path);
     curl_easy_setopt(request.get(), CURLOPT_URL, url.c_str());
     MemorySink sink;
-    const MemoryOutcome outcome = PerformToMemory(request, sink, config.limits.textBodyCap, url);
+    const MemoryOutcome outcome = PerformToMemory(request, sink, config.limits.text_body_cap, url);
     if (outcome.Failed()) return false;  // a cut-off body is not the body
     body = std::move(sink.body);
     return !body.empty();
 }
 
 bool HttpsDownloadReplace(const std::string& host, const std::string& path, const fs::path& target,
-                          int redirectBudget, const FileVerifier& verify) {
-    if (redirectBudget < 0) return false;
+                          int redirect_budget, const FileVerifier& verify) {
+    if (redirect_budget < 0) return false;
     if (!IsPlainHost(host)) return false;
     const WebConfig config = GetWebConfig();
     Request request;
     if (!request) return false;
-    request.Configure(config, config.limits.connectTimeoutMs, config.limits.stallSeconds,
-                      kReplaceBlock);
+    request.Configure(config, kReplaceBlock);
     const std::string url = HostUrl(true, host, path);
     curl_easy_setopt(request.get(), CURLOPT_URL, url.c_str());
 
@@ -656,19 +658,19 @@ bool HttpsDownloadReplace(const std::string& host, const std::string& path, cons
     if (status == 301 || status == 302 || status == 303 || status == 307 || status == 308) {
         CloseFile(sink.file);
         const std::string location = request.RedirectUrl();
-        std::string newHost;
-        std::string newPath;
-        if (location.empty() || !CrackUrl(location, newHost, newPath)) return false;
-        return HttpsDownloadReplace(newHost, newPath, target, redirectBudget - 1, verify);
+        std::string new_host;
+        std::string new_path;
+        if (location.empty() || !CrackUrl(location, new_host, new_path)) return false;
+        return HttpsDownloadReplace(new_host, new_path, target, redirect_budget - 1, verify);
     }
     if (status != 200) {
         CloseFile(sink.file);
         return false;
     }
     if (!sink.decided) Decide(sink);  // an empty body still makes a file to verify
-    if (sink.openFailed) return false;
+    if (sink.open_failed) return false;
     const bool closed = CloseFile(sink.file);
-    if (code != CURLE_OK || sink.writeFailed || !closed) {
+    if (code != CURLE_OK || sink.write_failed || !closed) {
         RemoveQuietly(temporary);
         return false;
     }

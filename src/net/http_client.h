@@ -21,9 +21,9 @@
 
 namespace lumen::net {
 
-// Whole URL (scheme letter case ignored); redirects followed. `extraHeaders` is header text
+// Whole URL (scheme letter case ignored); redirects followed. `extra_headers` is header text
 // ("Name: value\r\n"...) sent after "Accept: */*". Empty on any failure.
-std::string FetchUrlText(const std::string& url, const std::string& extraHeaders = {});
+std::string FetchUrlText(const std::string& url, const std::string& extra_headers = {});
 
 // "http://" or "https://" (exact letter case) + host + path. The host runs to the first "/"
 // and is used as it is: a ":port" in it is not honoured (the request goes to port 80 or 443,
@@ -32,7 +32,7 @@ std::string HttpGetText(const std::string& url, FetchDiagnostics* diagnostics = 
 
 // As `HttpGetText`; with a user name or password, a server's authentication challenge is
 // answered with them. The password is never written anywhere.
-std::string HttpGetTextWithCredentials(const std::string& url, const std::string& userName,
+std::string HttpGetTextWithCredentials(const std::string& url, const std::string& user_name,
                                        const std::string& password,
                                        FetchDiagnostics* diagnostics = nullptr);
 
@@ -55,13 +55,13 @@ std::string ReleaseApiGet(const std::string& host, const std::string& path, bool
                           const std::atomic<bool>* cancel = nullptr);
 
 // (bytes written so far, content length or 0); false cancels.
-using DownloadProgress = std::function<bool(std::uint64_t written, std::uint64_t contentLength)>;
+using DownloadProgress = std::function<bool(std::uint64_t written, std::uint64_t content_length)>;
 
-// Follows at most `redirectBudget` redirects itself; a longer chain fails before anything is
+// Follows at most `redirect_budget` redirects itself; a longer chain fails before anything is
 // written. True when at least one byte was written; a cancel or failure deletes the file.
 // Besides the progress callback, a set `cancel` flag ends the transfer, also while it waits.
 bool DownloadFileWithProgress(const std::string& url, const std::filesystem::path& destination,
-                              const DownloadProgress& progress, int redirectBudget,
+                              const DownloadProgress& progress, int redirect_budget,
                               const std::atomic<bool>* cancel = nullptr);
 
 // https GET on port 443. True with a non-empty body.
@@ -69,10 +69,10 @@ bool HttpsGetBody(const std::string& host, const std::string& path, std::string&
 
 // Downloads https://host/path into `target` + ".new" (32768-byte blocks), hands it to
 // `verify`, then renames it over `target`. The target is never left half-written; the
-// temporary file is deleted on every failure. Follows up to `redirectBudget` redirects.
+// temporary file is deleted on every failure. Follows up to `redirect_budget` redirects.
 using FileVerifier = std::function<bool(const std::filesystem::path& file)>;
 bool HttpsDownloadReplace(const std::string& host, const std::string& path,
-                          const std::filesystem::path& target, int redirectBudget,
+                          const std::filesystem::path& target, int redirect_budget,
                           const FileVerifier& verify);
 
 }  // namespace lumen::net

@@ -64,19 +64,6 @@ std::string DecodeBodyText(std::string_view bytes) {
     return out;
 }
 
-std::string AsciiLower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    return AsciiLower(text.substr(0, prefix.size())) == AsciiLower(prefix);
-}
-
 std::string EncodeUtf8(std::uint32_t cp) {
     if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return kReplacement;
     std::string out;
@@ -140,6 +127,27 @@ int LeadingInt(std::string_view text) {
     if (value > INT_MAX) return INT_MAX;
     if (value < INT_MIN) return INT_MIN;
     return static_cast<int>(value);
+}
+
+std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to) {
+    if (from.empty()) return std::string(text);
+    std::string out;
+    out.reserve(text.size());
+    std::size_t pos = 0;
+    for (std::size_t at = text.find(from); at != std::string_view::npos;
+         at = text.find(from, pos)) {
+        out.append(text.substr(pos, at - pos));
+        out.append(to);
+        pos = at + from.size();
+    }
+    out.append(text.substr(pos));
+    return out;
+}
+
+std::size_t NextUnescapedQuote(std::string_view text, std::size_t from) {
+    std::size_t q = text.find('"', from);
+    while (q != std::string_view::npos && q > 0 && text[q - 1] == '\\') q = text.find('"', q + 1);
+    return q;
 }
 
 }  // namespace lumen::net

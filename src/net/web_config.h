@@ -12,31 +12,31 @@ namespace lumen::net {
 inline constexpr const char* kUserAgent = "Lumenplayer/1.0";
 
 struct DirectoryHosts {
-    std::string radioBrowser = "de1.api.radio-browser.info";
-    std::string tuneIn = "opml.radiotime.com";
-    std::string iHeart = "api.iheart.com";
-    std::string iTunes = "itunes.apple.com";
+    std::string radio_browser = "de1.api.radio-browser.info";
+    std::string tune_in = "opml.radiotime.com";
+    std::string iheart = "api.iheart.com";
+    std::string itunes = "itunes.apple.com";
 };
 
 struct NetLimits {
     // No request may block its thread for ever: a connection that cannot be made in this time
-    // fails, and so does a transfer that moves no byte for `stallSeconds`.
-    long connectTimeoutMs = 15000;
-    long stallSeconds = 30;
+    // fails, and so does a transfer that moves no byte for `stall_seconds`.
+    long connect_timeout_ms = 15000;
+    long stall_seconds = 30;
     // Episode downloads (`DownloadUrlToFile`) use 60 s for both.
-    long downloadConnectTimeoutMs = 60000;
-    long downloadStallSeconds = 60;
+    long download_connect_timeout_ms = 60000;
+    long download_stall_seconds = 60;
     // Text bodies stop growing here; the part read so far is kept.
-    std::size_t textBodyCap = 16u * 1024u * 1024u;
+    std::size_t text_body_cap = 16u * 1024u * 1024u;
 };
 
 // Only tests set these. Certificates are still verified, against this CA file instead of the
 // system store.
 struct NetTestOptions {
-    std::string caFile;
+    std::string ca_file;
     // curl "connect to" entries, "HOST:PORT:CONNECT-TO-HOST:CONNECT-TO-PORT".
-    std::vector<std::string> connectTo;
-    bool bypassProxy = false;
+    std::vector<std::string> connect_to;
+    bool bypass_proxy = false;
 };
 
 struct WebConfig {

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "base/ascii_text.h"
 #include "platform/paths.h"
 
 namespace lumen::platform {
@@ -70,10 +71,7 @@ constexpr std::array<FileType, 49> kFileTypes = {{
 constexpr std::string_view kDefaultsSection = "[Default Applications]";
 
 std::string Trim(std::string_view text) {
-    const size_t first = text.find_first_not_of(" \t\r");
-    if (first == std::string_view::npos) return "";
-    const size_t last = text.find_last_not_of(" \t\r");
-    return std::string(text.substr(first, last - first + 1));
+    return std::string(TrimAscii(text, " \t\r"));
 }
 
 // mimeapps.list as lines, edited in place so other sections and comments survive.

@@ -10,11 +10,11 @@
 
 #include <array>
 #include <atomic>
-#include <cstdlib>
 #include <system_error>
 #include <vector>
 
 #include "platform/paths.h"
+#include "platform/session_bus.h"
 
 namespace lumen::platform {
 namespace fs = std::filesystem;
@@ -164,7 +164,7 @@ std::string Decrypt(std::string_view name, std::string_view encoded) {
 // --- Secret Service ---
 
 const SecretSchema* Schema() {
-    static const SecretSchema schema = {
+    static const SecretSchema kSchema = {
         "org.lumenplayer.Secret",
         SECRET_SCHEMA_NONE,
         {{"name", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
@@ -176,33 +176,19 @@ const SecretSchema* Schema() {
         nullptr,
         nullptr,
         nullptr};
-    return &schema;
+    return &kSchema;
 }
 
 // Only a session bus on which a Secret Service is already running is asked: starting one by
 // bus activation, or a bus that does not answer, must not hold up the program.
 bool SecretServiceRunning() {
     if (!g_secret_service_allowed.load()) return false;
-    const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (bus == nullptr || bus[0] == '\0') return false;
-    GError* error = nullptr;
-    GDBusConnection* connection = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-    if (connection == nullptr) {
-        g_clear_error(&error);
-        return false;
-    }
-    GVariant* reply = g_dbus_connection_call_sync(
-        connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-        "NameHasOwner", g_variant_new("(s)", "org.freedesktop.secrets"), G_VARIANT_TYPE("(b)"),
-        G_DBUS_CALL_FLAGS_NONE, 500, nullptr, &error);
-    g_object_unref(connection);
-    if (reply == nullptr) {
-        g_clear_error(&error);
-        return false;
-    }
+    const VariantPtr reply = CallSessionBus(
+        "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+        g_variant_new("(s)", "org.freedesktop.secrets"), G_VARIANT_TYPE("(b)"), 500);
+    if (!reply) return false;
     gboolean owned = FALSE;
-    g_variant_get(reply, "(b)", &owned);
-    g_variant_unref(reply);
+    g_variant_get(reply.get(), "(b)", &owned);
     return owned == TRUE;
 }
 

@@ -1,11 +1,11 @@
 #include "playback/bookmarks.h"
 
+#include "base/ascii_text.h"
 #include "base/text_table.h"
 #include "playback/now_playing.h"
 #include "playback/transport.h"
 #include "playlist/playlist.h"
 #include "speech/speech_queue.h"
-#include "store/ini_document.h"
 
 namespace lumen::store {
 

@@ -5,10 +5,11 @@
 #include <charconv>
 #include <cstdio>
 #include <map>
+#include <string_view>
 
+#include "base/ascii_text.h"
 #include "playback/chapters.h"
 #include "playback/id3_bytes.h"
-#include "store/ini_document.h"
 
 namespace lumen::playback {
 
@@ -68,13 +69,13 @@ std::vector<Chapter> ChaptersFromVorbisComments(const std::vector<std::string>& 
     };
     std::map<long, Mark> marks;
     for (const std::string& entry : entries) {
-        if (entry.size() < 7 || !store::EqualsIgnoreCase(entry.substr(0, 7), "CHAPTER")) continue;
+        if (!StartsWithIgnoreCase(entry, "CHAPTER")) continue;
         size_t pos = 7;
         long number = 0;
         while (pos < entry.size() && entry[pos] >= '0' && entry[pos] <= '9' && number < 100000)
             number = number * 10 + (entry[pos++] - '0');
         if (number <= 0) continue;
-        if (entry.size() >= pos + 5 && store::EqualsIgnoreCase(entry.substr(pos, 5), "NAME=")) {
+        if (StartsWithIgnoreCase(std::string_view(entry).substr(pos), "NAME=")) {
             marks[number].name = entry.substr(pos + 5);
             marks[number].has_name = true;
         } else if (pos < entry.size() && entry[pos] == '=') {

@@ -1,6 +1,7 @@
 #include "playback/chapters.h"
 
 #include "audio/audio_library.h"
+#include "base/ascii_text.h"
 #include "base/text_table.h"
 #include "playback/media_state.h"
 #include "playback/now_playing.h"

@@ -14,6 +14,7 @@
 #include "effects/reverb_stage.h"
 #include "effects/volume_stage.h"
 #include "playback/media_state.h"
+#include "playback/now_playing.h"
 #include "speech/speech_queue.h"
 #include "store/effect_parameter_table.h"
 #include "store/settings.h"
@@ -76,7 +77,7 @@ int FindCurrent() {
 
 // Tempo and rate cannot change on a live stream: says so.
 bool RefusedForLive(int id) {
-    if (!playback::Media().live || (id != kTempoId && id != kRateId)) return false;
+    if (!playback::IsLive() || (id != kTempoId && id != kRateId)) return false;
     speech::speak(text::LookUpText("Not available for live streams"), true);
     return true;
 }
@@ -119,34 +120,28 @@ void SetEffectParameter(int id, float value) {
     StoreEffectValue(id, value);
 
     store::Settings& settings = store::AppSettings();
-    const playback::MediaState& media = playback::Media();
-    const bool playing = media.output_stream != 0;
+    const uint32_t stream = playback::PlayedStream();
     switch (id) {
         case kVolumeId:
             settings.volume = value;
             Volume().volume.store(value);
             Volume().legacy.store(settings.legacy_volume);
-            if (settings.legacy_volume && playing) ApplyLegacyVolume(media.output_stream);
+            if (settings.legacy_volume && stream != 0) ApplyLegacyVolume(stream);
             break;
         case kPitchId:
             settings.pitch = value;
-            if (playing) {
-                tempo::TempoProcessor* processor = tempo::CurrentTempoProcessor();
-                if (processor != nullptr && processor->IsActive()) processor->SetPitch(value);
-            }
+            if (tempo::TempoProcessor* engine = playback::ActiveEngine()) engine->SetPitch(value);
             break;
         case kTempoId:
             settings.tempo = value;
-            if (playing && !media.live) {
-                tempo::TempoProcessor* processor = tempo::CurrentTempoProcessor();
-                if (processor != nullptr && processor->IsActive()) processor->SetTempo(value);
-            }
+            if (playback::IsLive()) break;
+            if (tempo::TempoProcessor* engine = playback::ActiveEngine()) engine->SetTempo(value);
             break;
         case kRateId:
             settings.rate = value;
-            if (playing && !media.live)
-                audio::ChannelSetAttribute(media.output_stream, audio::kAttribFreq,
-                                           value * media.source_rate);
+            if (stream != 0 && !playback::IsLive())
+                audio::ChannelSetAttribute(stream, audio::kAttribFreq,
+                                           value * playback::Media().source_rate);
             break;
         default:
             settings.dsp_params[static_cast<size_t>(id)] = value;

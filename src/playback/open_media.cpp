@@ -8,6 +8,7 @@
 #include "audio/audio_library.h"
 #include "base/ascii_text.h"
 #include "base/command_ids.h"
+#include "base/entry_name.h"
 #include "base/event_hub.h"
 #include "base/player_events.h"
 #include "base/text_table.h"
@@ -29,22 +30,6 @@
 namespace lumen::playback {
 
 namespace {
-
-std::string Extension(const std::string& path) {
-    size_t dot = path.rfind('.');
-    size_t slash = path.find_last_of("/\\");
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-    return AsciiLower(path.substr(dot));
-}
-
-bool StartsWithIgnoreCase(const std::string& text, std::string_view prefix) {
-    return AsciiLower(text.substr(0, prefix.size())) == prefix;
-}
-
-std::string FileName(const std::string& path) {
-    size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 void ShowError(const std::string& text) {
     if (Ports().ui != nullptr) Ports().ui->ShowMessage("Lumenplayer", text, MessageIcon::kError);
@@ -157,7 +142,7 @@ bool IsVideoFile(const std::string& path) {
     static constexpr std::array<std::string_view, 15> kVideo = {
         ".mkv", ".avi", ".mov", ".webm", ".flv", ".ts",   ".m2ts", ".vob",
         ".ogv", ".3gp", ".mpg", ".mpeg", ".m4v", ".divx", ".rmvb"};
-    std::string extension = Extension(path);
+    std::string extension = EntryExtension(path);
     return std::find(kVideo.begin(), kVideo.end(), extension) != kVideo.end();
 }
 
@@ -231,9 +216,7 @@ void StopVideo() {
 }
 
 bool OpenMedia(const std::string& path) {
-    if (StartsWithIgnoreCase(path, "http://") || StartsWithIgnoreCase(path, "https://") ||
-        StartsWithIgnoreCase(path, "ftp://"))
-        return OpenUrl(path, false);
+    if (IsWebAddress(path)) return OpenUrl(path, false);
 
     if (IsVideoFile(path)) {
         VideoPlayer* video = Video();
@@ -242,7 +225,7 @@ bool OpenMedia(const std::string& path) {
         if (Ports().ui != nullptr)
             Ports().ui->ShowMessage(
                 "Lumenplayer",
-                text::LookUpText("Cannot play video file:") + "\n" + FileName(path) + "\n\n" +
+                text::LookUpText("Cannot play video file:") + "\n" + EntryFileName(path) + "\n\n" +
                     text::LookUpText("The video playback engine could not be loaded. Please "
                                      "reinstall Lumenplayer.") +
                     (reason.empty() ? "" : "\n\n(Technical detail: " + reason + ")"),
@@ -258,7 +241,7 @@ bool OpenMedia(const std::string& path) {
 
     const store::Settings& settings = store::AppSettings();
     uint32_t source = 0;
-    const std::string extension = Extension(path);
+    const std::string extension = EntryExtension(path);
     if (settings.sinc_interp && (extension == ".mid" || extension == ".midi" ||
                                  extension == ".kar" || extension == ".rmi")) {
         // The direct MIDI stream, for its sinc interpolation, with the default font.
@@ -274,7 +257,7 @@ bool OpenMedia(const std::string& path) {
         const int code = audio::LastError();
         media.opening = false;
         if (playlist::PlaylistSize() < 2)
-            ShowError(text::LookUpText("Cannot play file:") + "\n" + FileName(path) + "\n\n" +
+            ShowError(text::LookUpText("Cannot play file:") + "\n" + EntryFileName(path) + "\n\n" +
                       text::LookUpText(FileErrorText(code)));
         return false;
     }

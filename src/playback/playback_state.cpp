@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/ascii_text.h"
 #include "playback/media_state.h"
 #include "playback/now_playing.h"
 #include "playback/open_media.h"
@@ -23,8 +24,7 @@ constexpr size_t kEntryChars = 2048;
 std::vector<int> TrackNumbers(const IniDocument& ini, int count) {
     std::vector<int> numbers;
     for (const std::string& key : ini.Keys("Playlist")) {
-        if (key.size() < 6 || key.size() > 15 || !EqualsIgnoreCase(key.substr(0, 5), "Track"))
-            continue;
+        if (key.size() < 6 || key.size() > 15 || !StartsWithIgnoreCase(key, "Track")) continue;
         const std::string digits = key.substr(5);
         if (digits.find_first_not_of("0123456789") != std::string::npos) continue;
         if (digits.size() > 1 && digits[0] == '0') continue;  // "Track%d" never writes "Track07"

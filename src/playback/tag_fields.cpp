@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "store/ini_document.h"
+#include "base/ascii_text.h"
 
 namespace lumen::playback {
 
@@ -126,11 +126,6 @@ std::string DecodeCommentFrame(std::string_view body) {
     std::string body_text(1, static_cast<char>(encoding));
     body_text += rest.substr(text_start);
     return DecodeFrameText(body_text);
-}
-
-bool StartsWithIgnoreCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() &&
-           store::EqualsIgnoreCase(text.substr(0, prefix.size()), prefix);
 }
 
 std::optional<TagBlock> Block(const TagSource& tags, TagKind kind) {

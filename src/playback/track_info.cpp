@@ -48,14 +48,6 @@ std::string ChannelsName(uint32_t channels, bool capital) {
     return T(capital ? "Multi-channel" : "multi-channel");
 }
 
-bool IsUrl(const std::string& entry) {
-    auto lower = entry.substr(0, 8);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0 ||
-           lower.rfind("ftp://", 0) == 0;
-}
-
 struct Fields {
     std::string title, artist, album, year, track, genre, comment, station;
 };
@@ -97,7 +89,8 @@ std::string TitleAnswer() {
 
 std::string DurationAnswer() {
     const double length = CurrentLengthSeconds();
-    if (length <= 0) return T(IsUrl(playlist::CurrentEntry()) ? "Live stream" : "Unknown duration");
+    if (length <= 0)
+        return T(IsWebAddress(playlist::CurrentEntry()) ? "Live stream" : "Unknown duration");
     const long long s = static_cast<long long>(length);
     char text[128];
     if (s >= 3600)
@@ -147,7 +140,7 @@ std::string TrackInfoAnswer(int key) {
     if (key == 0) {
         if (!playlist::HasCurrentItem()) return T("Nothing playing");
         const std::string entry = playlist::CurrentEntry();
-        return IsUrl(entry) ? T("URL: ") + entry : T("Filename: ") + EntryFileName(entry);
+        return IsWebAddress(entry) ? T("URL: ") + entry : T("Filename: ") + EntryFileName(entry);
     }
     if (!Playing()) return T("Nothing playing");
     Fields f;

@@ -26,13 +26,6 @@ bool IsFile(const std::string& path) {
     return fs::exists(path, ec) && !fs::is_directory(path, ec);
 }
 
-std::string_view Trim(std::string_view line) {
-    size_t start = line.find_first_not_of(" \t");
-    if (start == std::string_view::npos) return {};
-    size_t end = line.find_last_not_of(" \t");
-    return line.substr(start, end - start + 1);
-}
-
 }  // namespace
 
 bool IsSupportedAudioFile(const std::string& path) {
@@ -121,12 +114,11 @@ std::vector<std::string> CollectFromClipboard(const ClipboardContent& clipboard)
     std::string_view text = clipboard.text;
     while (!text.empty()) {
         size_t end = text.find_first_of("\r\n");
-        std::string line(Trim(text.substr(0, end)));
+        std::string line(TrimAscii(text.substr(0, end), " \t"));
         text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
         if (line.empty()) continue;
-        const std::string lower = AsciiLower(line);
-        if (lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0 ||
-            lower.rfind("mms://", 0) == 0 || lower.rfind("rtsp://", 0) == 0) {
+        if (StartsWithIgnoreCase(line, "http://") || StartsWithIgnoreCase(line, "https://") ||
+            StartsWithIgnoreCase(line, "mms://") || StartsWithIgnoreCase(line, "rtsp://")) {
             entries.push_back(line);
         } else if (IsDirectory(line)) {
             ScanFolder(line, 0, entries);

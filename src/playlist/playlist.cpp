@@ -32,7 +32,7 @@ bool ValidIndex(int index) {
 template <typename F, typename... Args>
 auto Call(const F& hook, Args&&... args) {
     using Result = decltype(hook(std::forward<Args>(args)...));
-    if (!hook) return Result{};
+    if (!hook) return Result();
     return hook(std::forward<Args>(args)...);
 }
 

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "base/ascii_text.h"
+#include "base/entry_name.h"
 #include "net/utf8_text.h"
 #include "playlist/folder_scan.h"
 #include "store/ini_document.h"
@@ -21,22 +22,9 @@ constexpr int kMaxPlsEntries = 1000;
 // Far beyond any real playlist; a link to an endless device stops here.
 constexpr size_t kMaxPlaylistBytes = 64u << 20;
 
-std::string Extension(const std::string& path) {
-    size_t dot = path.rfind('.');
-    size_t slash = path.find_last_of("/\\");
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-    return AsciiLower(path.substr(dot));
-}
-
 std::string BaseFolder(const std::string& path) {
     size_t slash = path.find_last_of("/\\");
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-bool IsUrl(const std::string& text) {
-    std::string head = AsciiLower(text.substr(0, 8));
-    return head.rfind("http://", 0) == 0 || head.rfind("https://", 0) == 0 ||
-           head.rfind("ftp://", 0) == 0;
 }
 
 bool IsValidUtf8(const std::string& bytes) {
@@ -103,7 +91,7 @@ std::string Windows1252ToUtf8(const std::string& bytes) {
 // everything else is relative to the playlist's folder. Backslashes of relative entries are
 // folder separators there, so they become slashes here.
 std::string MakeAbsolute(const std::string& entry, const std::string& base) {
-    if (IsUrl(entry)) return entry;
+    if (IsWebAddress(entry)) return entry;
     if (!entry.empty() && entry[0] == '/') return entry;
     if (entry.size() >= 3 && entry[1] == ':') return entry;
     std::string relative = entry;
@@ -114,7 +102,7 @@ std::string MakeAbsolute(const std::string& entry, const std::string& base) {
 
 void AppendExpanded(const std::string& entry, std::vector<std::string>& out) {
     std::error_code ec;
-    if (!IsUrl(entry) && fs::is_directory(entry, ec)) {
+    if (!IsWebAddress(entry) && fs::is_directory(entry, ec)) {
         ScanFolder(entry, 0, out);
         return;
     }
@@ -174,16 +162,10 @@ std::vector<std::string> M3uEntries(std::string_view content, const std::string&
         content = end == std::string_view::npos ? std::string_view{} : content.substr(end + 1);
         // Over-long lines count as several pieces.
         for (size_t start = 0; start < line.size() || start == 0; start += kMaxLineBytes) {
-            std::string_view piece = CutAtZero(line.substr(start, kMaxLineBytes));
-            const size_t first = piece.find_first_not_of(" \t");
-            if (first != std::string_view::npos) {
-                piece.remove_prefix(first);
-                while (!piece.empty() && (piece.back() == '\t' || piece.back() == '\n' ||
-                                          piece.back() == '\r' || piece.back() == ' '))
-                    piece.remove_suffix(1);
-                if (!piece.empty() && piece[0] != '#')
-                    entries.push_back(MakeAbsolute(DecodePlaylistText(std::string(piece)), base));
-            }
+            const std::string_view piece =
+                TrimAscii(CutAtZero(line.substr(start, kMaxLineBytes)), " \t\r\n");
+            if (!piece.empty() && piece[0] != '#')
+                entries.push_back(MakeAbsolute(DecodePlaylistText(std::string(piece)), base));
             if (line.size() <= kMaxLineBytes) break;
         }
     }
@@ -207,7 +189,7 @@ std::string DecodePlaylistText(const std::string& bytes) {
 }
 
 bool IsPlaylistFile(const std::string& path) {
-    const std::string extension = Extension(path);
+    const std::string extension = EntryExtension(path);
     return extension == ".m3u" || extension == ".m3u8" || extension == ".pls";
 }
 
@@ -217,7 +199,7 @@ std::vector<std::string> ReadPlaylistFile(const std::string& path) {
     const std::string base = BaseFolder(path);
     std::vector<std::string> entries;
     for (const std::string& entry :
-         Extension(path) == ".pls" ? PlsEntries(*content, base) : M3uEntries(*content, base))
+         EntryExtension(path) == ".pls" ? PlsEntries(*content, base) : M3uEntries(*content, base))
         AppendExpanded(entry, entries);
     return entries;
 }

@@ -4,9 +4,9 @@
 
 namespace lumen::podcasts {
 
-int DatabaseSubscriptions::AddSubscription(const std::string& name, const std::string& feedUrl,
-                                           const std::string& imageUrl) {
-    return store::AddSubscription(name, feedUrl, imageUrl);
+int DatabaseSubscriptions::AddSubscription(const std::string& name, const std::string& feed_url,
+                                           const std::string& image_url) {
+    return store::AddSubscription(name, feed_url, image_url);
 }
 
 std::vector<OpmlSubscription> DatabaseSubscriptions::ListSubscriptions() {

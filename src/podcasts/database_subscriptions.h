@@ -8,8 +8,8 @@ namespace lumen::podcasts {
 
 class DatabaseSubscriptions : public SubscriptionSink {
 public:
-    int AddSubscription(const std::string& name, const std::string& feedUrl,
-                        const std::string& imageUrl) override;
+    int AddSubscription(const std::string& name, const std::string& feed_url,
+                        const std::string& image_url) override;
     std::vector<OpmlSubscription> ListSubscriptions() override;
 };
 

@@ -4,20 +4,20 @@
 
 namespace lumen::podcasts {
 
-bool ParseFeed(const std::string& feedUrl, const std::string& userName, const std::string& password,
-               std::string& channelTitle, std::vector<PodcastEpisode>& episodes,
-               net::FetchDiagnostics* diagnostics) {
+bool ParseFeed(const std::string& feed_url, const std::string& user_name,
+               const std::string& password, std::string& channel_title,
+               std::vector<PodcastEpisode>& episodes, net::FetchDiagnostics* diagnostics) {
     episodes.clear();
     const std::string text =
-        net::HttpGetTextWithCredentials(feedUrl, userName, password, diagnostics);
+        net::HttpGetTextWithCredentials(feed_url, user_name, password, diagnostics);
     if (text.empty()) return false;
-    return ParseFeedText(text, channelTitle, episodes, diagnostics);
+    return ParseFeedText(text, channel_title, episodes, diagnostics);
 }
 
-bool FetchPodcastChapters(const std::string& chaptersUrl, std::vector<PodcastChapter>& chapters) {
+bool FetchPodcastChapters(const std::string& chapters_url, std::vector<PodcastChapter>& chapters) {
     chapters.clear();
-    if (chaptersUrl.empty()) return false;
-    const std::string text = net::HttpGetText(chaptersUrl);
+    if (chapters_url.empty()) return false;
+    const std::string text = net::HttpGetText(chapters_url);
     return ParseChaptersText(text, chapters);
 }
 

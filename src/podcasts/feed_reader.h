@@ -13,11 +13,11 @@ namespace lumen::podcasts {
 // when either is given; they are used for this request only and never written anywhere) and
 // reads it with `ParseFeedText`. An empty answer gives false with the channel title and the
 // counters untouched.
-bool ParseFeed(const std::string& feedUrl, const std::string& userName, const std::string& password,
-               std::string& channelTitle, std::vector<PodcastEpisode>& episodes,
-               net::FetchDiagnostics* diagnostics = nullptr);
+bool ParseFeed(const std::string& feed_url, const std::string& user_name,
+               const std::string& password, std::string& channel_title,
+               std::vector<PodcastEpisode>& episodes, net::FetchDiagnostics* diagnostics = nullptr);
 
 // Fetches and reads a Podcasting 2.0 chapters document; false leaves `chapters` empty.
-bool FetchPodcastChapters(const std::string& chaptersUrl, std::vector<PodcastChapter>& chapters);
+bool FetchPodcastChapters(const std::string& chapters_url, std::vector<PodcastChapter>& chapters);
 
 }  // namespace lumen::podcasts

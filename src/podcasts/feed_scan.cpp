@@ -9,26 +9,10 @@
 namespace lumen::podcasts {
 namespace {
 
-constexpr std::size_t npos = std::string_view::npos;
+constexpr std::size_t kNpos = std::string_view::npos;
 
 bool StartsAt(std::string_view text, std::size_t at, std::string_view what) {
     return text.substr(at, what.size()) == what;
-}
-
-// Every `from` replaced by `to`, the search going on after each replacement.
-std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to) {
-    std::string out;
-    out.reserve(text.size());
-    std::size_t pos = 0;
-    while (true) {
-        const std::size_t at = text.find(from, pos);
-        if (at == npos) break;
-        out.append(text.substr(pos, at - pos));
-        out.append(to);
-        pos = at + from.size();
-    }
-    out.append(text.substr(pos));
-    return out;
 }
 
 // "&amp;" to "&" where the search resumes at the "&" just written, so "&amp;amp;" ends as "&".
@@ -38,7 +22,7 @@ std::string DecodeAmpersands(std::string_view text) {
     std::size_t pos = 0;
     while (true) {
         const std::size_t at = text.find("&amp;", pos);
-        if (at == npos) break;
+        if (at == kNpos) break;
         out.append(text.substr(pos, at - pos));
         out += '&';
         pos = at + 5;
@@ -74,10 +58,10 @@ std::string DecodeNumericReferences(std::string_view text) {
     std::size_t pos = 0;
     while (true) {
         const std::size_t at = text.find("&#", pos);
-        if (at == npos) break;
+        if (at == kNpos) break;
         out.append(text.substr(pos, at - pos));
         const std::size_t semi = text.find(';', at);
-        if (semi != npos && semi - at + 1 <= 8) {
+        if (semi != kNpos && semi - at + 1 <= 8) {
             const long value = ReferenceValue(text.substr(at + 2, semi - at - 2));
             if (value >= 1 && value <= 65535) {
                 out += net::EncodeUtf8(static_cast<std::uint32_t>(value));
@@ -103,11 +87,11 @@ int ScanColonInts(std::string_view text, int* values, int wanted) {
         while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' ||
                                    text[i] == '\n' || text[i] == '\v' || text[i] == '\f'))
             ++i;
-        std::size_t digitsStart = i;
-        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++digitsStart;
-        std::size_t end = digitsStart;
+        std::size_t digits_start = i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++digits_start;
+        std::size_t end = digits_start;
         while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
-        if (end == digitsStart) return field;
+        if (end == digits_start) return field;
         values[field] = net::LeadingInt(text.substr(i, end - i));
         i = end;
     }
@@ -118,12 +102,6 @@ int ClampToInt(long long value) {
     if (value > INT_MAX) return INT_MAX;
     if (value < INT_MIN) return INT_MIN;
     return static_cast<int>(value);
-}
-
-std::size_t NextUnescapedQuote(std::string_view text, std::size_t from) {
-    std::size_t q = text.find('"', from);
-    while (q != npos && q > 0 && text[q - 1] == '\\') q = text.find('"', q + 1);
-    return q;
 }
 
 double LeadingDouble(std::string_view text) {
@@ -141,13 +119,13 @@ double LeadingDouble(std::string_view text) {
 // "https://user:secret@host/..." shown as "https://user:***@host/...".
 std::string MaskPassword(std::string_view url) {
     const std::size_t scheme = url.find("://");
-    if (scheme == npos) return std::string(url);
+    if (scheme == kNpos) return std::string(url);
     const std::size_t start = scheme + 3;
-    const std::size_t hostEnd = url.find_first_of("/?#", start);
-    const std::size_t at = url.rfind('@', hostEnd == npos ? url.size() : hostEnd);
-    if (at == npos || at < start) return std::string(url);
+    const std::size_t host_end = url.find_first_of("/?#", start);
+    const std::size_t at = url.rfind('@', host_end == kNpos ? url.size() : host_end);
+    if (at == kNpos || at < start) return std::string(url);
     const std::size_t colon = url.find(':', start);
-    if (colon == npos || colon > at) return std::string(url);
+    if (colon == kNpos || colon > at) return std::string(url);
     std::string masked(url.substr(0, colon + 1));
     masked += "***";
     masked.append(url.substr(at));
@@ -160,44 +138,44 @@ std::string XmlElementText(std::string_view text, std::string_view tag) {
     std::string open = "<";
     open += tag;
     const std::size_t start = text.find(open);
-    if (start == npos) return {};
+    if (start == kNpos) return {};
     const std::size_t gt = text.find('>', start);
-    if (gt == npos) return {};
-    const std::size_t contentStart = gt + 1;
+    if (gt == kNpos) return {};
+    const std::size_t content_start = gt + 1;
     std::string close = "</";
     close += tag;
     close += ">";
-    const std::size_t end = text.find(close, contentStart);
-    if (end == npos) return {};
-    std::string_view content = text.substr(contentStart, end - contentStart);
+    const std::size_t end = text.find(close, content_start);
+    if (end == kNpos) return {};
+    std::string_view content = text.substr(content_start, end - content_start);
 
     if (content.size() > 8) {
         const std::size_t cdata = content.find("<![CDATA[");
         const std::size_t last = content.rfind("]]>");
-        if (cdata != npos && last != npos && last >= cdata + 9)
+        if (cdata != kNpos && last != kNpos && last >= cdata + 9)
             content = content.substr(cdata + 9, last - cdata - 9);
     }
 
     std::string decoded = DecodeAmpersands(content);
-    decoded = ReplaceAll(decoded, "&lt;", "<");
-    decoded = ReplaceAll(decoded, "&gt;", ">");
-    decoded = ReplaceAll(decoded, "&quot;", "\"");
-    decoded = ReplaceAll(decoded, "&apos;", "'");
-    decoded = ReplaceAll(decoded, "&nbsp;", " ");
+    decoded = net::ReplaceAll(decoded, "&lt;", "<");
+    decoded = net::ReplaceAll(decoded, "&gt;", ">");
+    decoded = net::ReplaceAll(decoded, "&quot;", "\"");
+    decoded = net::ReplaceAll(decoded, "&apos;", "'");
+    decoded = net::ReplaceAll(decoded, "&nbsp;", " ");
     return DecodeNumericReferences(decoded);
 }
 
 std::string EnclosureUrl(std::string_view item) {
     const std::size_t tag = item.find("<enclosure");
-    if (tag == npos) return {};
-    if (const std::size_t dq = item.find("url=\"", tag); dq != npos) {
+    if (tag == kNpos) return {};
+    if (const std::size_t dq = item.find("url=\"", tag); dq != kNpos) {
         const std::size_t end = item.find('"', dq + 5);
-        if (end == npos) return {};
+        if (end == kNpos) return {};
         return std::string(item.substr(dq + 5, end - dq - 5));
     }
-    if (const std::size_t sq = item.find("url='", tag); sq != npos) {
+    if (const std::size_t sq = item.find("url='", tag); sq != kNpos) {
         const std::size_t end = item.find('\'', sq + 5);
-        if (end == npos) return {};
+        if (end == kNpos) return {};
         return std::string(item.substr(sq + 5, end - sq - 5));
     }
     return {};
@@ -210,9 +188,9 @@ std::string HtmlToText(std::string_view html) {
     std::size_t pos = 0;
     while (true) {
         const std::size_t at = html.find("<br", pos);
-        if (at == npos) break;
+        if (at == kNpos) break;
         const std::size_t gt = html.find('>', at);
-        if (gt == npos) break;
+        if (gt == kNpos) break;
         text.append(html.substr(pos, at - pos));
         text += '\n';
         pos = gt + 1;
@@ -220,8 +198,8 @@ std::string HtmlToText(std::string_view html) {
     text.append(html.substr(pos));
 
     // 2. Paragraph and division ends.
-    text = ReplaceAll(text, "</p>", "\n\n");
-    text = ReplaceAll(text, "</div>", "\n");
+    text = net::ReplaceAll(text, "</p>", "\n\n");
+    text = net::ReplaceAll(text, "</div>", "\n");
 
     // 3. Every other tag; a "<" with no ">" after it ends this step.
     std::string stripped;
@@ -229,22 +207,22 @@ std::string HtmlToText(std::string_view html) {
     pos = 0;
     while (true) {
         const std::size_t at = text.find('<', pos);
-        if (at == npos) break;
+        if (at == kNpos) break;
         const std::size_t gt = text.find('>', at);
-        if (gt == npos) break;
+        if (gt == kNpos) break;
         stripped.append(text, pos, at - pos);
         pos = gt + 1;
     }
     stripped.append(text, pos);
 
     // 4. Entities.
-    text = ReplaceAll(stripped, "&nbsp;", " ");
+    text = net::ReplaceAll(stripped, "&nbsp;", " ");
     text = DecodeAmpersands(text);
-    text = ReplaceAll(text, "&quot;", "\"");
-    text = ReplaceAll(text, "&apos;", "'");
-    text = ReplaceAll(text, "&lt;", "<");
-    text = ReplaceAll(text, "&gt;", ">");
-    text = ReplaceAll(text, "&#39;", "'");
+    text = net::ReplaceAll(text, "&quot;", "\"");
+    text = net::ReplaceAll(text, "&apos;", "'");
+    text = net::ReplaceAll(text, "&lt;", "<");
+    text = net::ReplaceAll(text, "&gt;", ">");
+    text = net::ReplaceAll(text, "&#39;", "'");
 
     // 5. At most two line feeds in a row; 6. CR LF line ends.
     std::string out;
@@ -264,7 +242,7 @@ std::string HtmlToText(std::string_view html) {
 }
 
 int ParseDuration(std::string_view text) {
-    if (text.find(':') != npos) {
+    if (text.find(':') != kNpos) {
         int v[3] = {0, 0, 0};
         if (ScanColonInts(text, v, 3) == 3)
             return ClampToInt(static_cast<long long>(v[0]) * 3600 +
@@ -276,51 +254,52 @@ int ParseDuration(std::string_view text) {
     return net::LeadingInt(text);
 }
 
-bool ParseFeedText(std::string_view text, std::string& channelTitle,
+bool ParseFeedText(std::string_view text, std::string& channel_title,
                    std::vector<PodcastEpisode>& episodes, net::FetchDiagnostics* diagnostics) {
     episodes.clear();
-    if (const std::size_t channel = text.find("<channel"); channel != npos) {
-        const std::size_t channelEnd = text.find("</channel>", channel);
-        if (channelEnd != npos) {
+    if (const std::size_t channel = text.find("<channel"); channel != kNpos) {
+        const std::size_t channel_end = text.find("</channel>", channel);
+        if (channel_end != kNpos) {
             const std::size_t item = text.find("<item", channel);
-            if (item != npos && item < channelEnd)
-                channelTitle = XmlElementText(text.substr(channel, item - channel), "title");
+            if (item != kNpos && item < channel_end)
+                channel_title = XmlElementText(text.substr(channel, item - channel), "title");
         }
     }
 
-    int itemTags = 0;
+    int item_tags = 0;
     std::size_t pos = 0;
     while (true) {
         const std::size_t start = text.find("<item", pos);
-        if (start == npos) break;
-        ++itemTags;
+        if (start == kNpos) break;
+        ++item_tags;
         const std::size_t end = text.find("</item>", start);
-        if (end == npos) break;
+        if (end == kNpos) break;
         const std::string_view item = text.substr(start, end + 7 - start);
         pos = end;
 
         PodcastEpisode episode;
         episode.title = XmlElementText(item, "title");
         episode.description = XmlElementText(item, "description");
-        episode.pubDate = XmlElementText(item, "pubDate");
+        episode.pub_date = XmlElementText(item, "pubDate");
         episode.guid = XmlElementText(item, "guid");
-        episode.audioUrl = EnclosureUrl(item);
-        episode.durationSeconds = ParseDuration(XmlElementText(item, "itunes:duration"));
+        episode.audio_url = EnclosureUrl(item);
+        episode.duration_seconds = ParseDuration(XmlElementText(item, "itunes:duration"));
         if (item.size() > 16) {
-            if (const std::size_t tag = item.find("<podcast:chapters"); tag != npos) {
-                if (const std::size_t url = item.find("url=\"", tag); url != npos) {
+            if (const std::size_t tag = item.find("<podcast:chapters"); tag != kNpos) {
+                if (const std::size_t url = item.find("url=\"", tag); url != kNpos) {
                     const std::size_t close = item.find('"', url + 5);
-                    if (close != npos) episode.chaptersUrl = item.substr(url + 5, close - url - 5);
+                    if (close != kNpos)
+                        episode.chapters_url = item.substr(url + 5, close - url - 5);
                 }
             }
         }
-        if (!episode.title.empty() && !episode.audioUrl.empty())
+        if (!episode.title.empty() && !episode.audio_url.empty())
             episodes.push_back(std::move(episode));
     }
 
     if (diagnostics != nullptr) {
-        diagnostics->itemTags = itemTags;
-        diagnostics->episodesExtracted = static_cast<std::int32_t>(episodes.size());
+        diagnostics->item_tags = item_tags;
+        diagnostics->episodes_extracted = static_cast<std::int32_t>(episodes.size());
     }
     return !episodes.empty();
 }
@@ -329,32 +308,32 @@ bool ParseChaptersText(std::string_view text, std::vector<PodcastChapter>& chapt
     chapters.clear();
     if (text.size() <= 9) return false;
     const std::size_t key = text.find("\"chapters\"");
-    if (key == npos) return false;
+    if (key == kNpos) return false;
     const std::size_t bracket = text.find('[', key);
-    if (bracket == npos) return false;
+    if (bracket == kNpos) return false;
 
     int depth = 0;
-    std::size_t objectStart = 0;
+    std::size_t object_start = 0;
     for (std::size_t i = bracket + 1; i < text.size(); ++i) {
         const char c = text[i];
         if (c == '{') {
-            if (depth == 0) objectStart = i;
+            if (depth == 0) object_start = i;
             ++depth;
         } else if (c == '}') {
             if (depth == 0) continue;
             if (--depth > 0) continue;
-            const std::string_view object = text.substr(objectStart, i - objectStart + 1);
+            const std::string_view object = text.substr(object_start, i - object_start + 1);
             PodcastChapter chapter;
-            if (const std::size_t start = object.find("\"startTime\""); start != npos) {
-                if (const std::size_t colon = object.find(':', start); colon != npos)
-                    chapter.startSeconds = LeadingDouble(object.substr(colon + 1));
+            if (const std::size_t start = object.find("\"startTime\""); start != kNpos) {
+                if (const std::size_t colon = object.find(':', start); colon != kNpos)
+                    chapter.start_seconds = LeadingDouble(object.substr(colon + 1));
             }
-            if (const std::size_t title = object.find("\"title\""); title != npos) {
+            if (const std::size_t title = object.find("\"title\""); title != kNpos) {
                 const std::size_t colon = object.find(':', title);
-                const std::size_t open = colon == npos ? npos : object.find('"', colon);
+                const std::size_t open = colon == kNpos ? kNpos : object.find('"', colon);
                 const std::size_t close =
-                    open == npos ? npos : NextUnescapedQuote(object, open + 1);
-                if (close != npos) chapter.title = object.substr(open + 1, close - open - 1);
+                    open == kNpos ? kNpos : net::NextUnescapedQuote(object, open + 1);
+                if (close != kNpos) chapter.title = object.substr(open + 1, close - open - 1);
             }
             chapters.push_back(std::move(chapter));
         } else if (c == ']' && depth == 0) {
@@ -364,21 +343,21 @@ bool ParseChaptersText(std::string_view text, std::vector<PodcastChapter>& chapt
     return !chapters.empty();
 }
 
-std::string FormatFeedReport(std::string_view feedUrl, const net::FetchDiagnostics& d) {
-    std::string report = "Feed URL:\r\n" + MaskPassword(feedUrl) + "\r\n\r\n";
+std::string FormatFeedReport(std::string_view feed_url, const net::FetchDiagnostics& d) {
+    std::string report = "Feed URL:\r\n" + MaskPassword(feed_url) + "\r\n\r\n";
     report += "HTTP status: ";
     report += d.status == 0 ? std::string("(not reached)") : std::to_string(d.status);
     report += "\r\n";
-    if (d.errorCode != 0) {
-        report += "Network error: " + std::to_string(d.errorCode);
-        if (!d.errorText.empty()) report += " - " + d.errorText;
+    if (d.error_code != 0) {
+        report += "Network error: " + std::to_string(d.error_code);
+        if (!d.error_text.empty()) report += " - " + d.error_text;
         report += "\r\n";
-    } else if (!d.errorText.empty()) {
-        report += "Error: " + d.errorText + "\r\n";
+    } else if (!d.error_text.empty()) {
+        report += "Error: " + d.error_text + "\r\n";
     }
-    report += "Bytes received: " + std::to_string(d.bytesReceived) + "\r\n";
-    report += "<item> tags in XML: " + std::to_string(d.itemTags) + "\r\n";
-    report += "Episodes extracted (had audio URL + title): " + std::to_string(d.episodesExtracted);
+    report += "Bytes received: " + std::to_string(d.bytes_received) + "\r\n";
+    report += "<item> tags in XML: " + std::to_string(d.item_tags) + "\r\n";
+    report += "Episodes extracted (had audio URL + title): " + std::to_string(d.episodes_extracted);
     if (!d.preview.empty()) {
         report += "\r\n\r\nResponse preview (first 400 chars):\r\n";
         report += d.preview;

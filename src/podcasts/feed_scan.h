@@ -15,15 +15,15 @@ namespace lumen::podcasts {
 struct PodcastEpisode {
     std::string title;
     std::string description;  // still HTML
-    std::string audioUrl;
-    std::string pubDate;  // as the feed writes it
-    int durationSeconds = 0;
+    std::string audio_url;
+    std::string pub_date;  // as the feed writes it
+    int duration_seconds = 0;
     std::string guid;
-    std::string chaptersUrl;  // Podcasting 2.0 chapters document, or empty
+    std::string chapters_url;  // Podcasting 2.0 chapters document, or empty
 };
 
 struct PodcastChapter {
-    double startSeconds = 0.0;
+    double start_seconds = 0.0;
     std::string title;
 };
 
@@ -39,9 +39,9 @@ std::string HtmlToText(std::string_view html);
 int ParseDuration(std::string_view text);
 
 // The channel title (left untouched when the feed has none before its first item) and the
-// episodes of a fetched feed. With diagnostics, itemTags and episodesExtracted are written.
+// episodes of a fetched feed. With diagnostics, item_tags and episodes_extracted are written.
 // True when at least one episode was kept. `episodes` is emptied first.
-bool ParseFeedText(std::string_view text, std::string& channelTitle,
+bool ParseFeedText(std::string_view text, std::string& channel_title,
                    std::vector<PodcastEpisode>& episodes,
                    net::FetchDiagnostics* diagnostics = nullptr);
 
@@ -51,6 +51,6 @@ bool ParseChaptersText(std::string_view text, std::vector<PodcastChapter>& chapt
 
 // The report shown when a feed cannot be loaded (CR LF lines). A password in the URL is
 // masked.
-std::string FormatFeedReport(std::string_view feedUrl, const net::FetchDiagnostics& diagnostics);
+std::string FormatFeedReport(std::string_view feed_url, const net::FetchDiagnostics& diagnostics);
 
 }  // namespace lumen::podcasts

@@ -51,7 +51,7 @@ bool WriteOpmlFile(const fs::path& path, const std::vector<OpmlSubscription>& su
     return true;
 }
 
-OpmlExportResult ExportOpml(SubscriptionSink& sink, const ChoosePath& chooseSavePath,
+OpmlExportResult ExportOpml(SubscriptionSink& sink, const ChoosePath& choose_save_path,
                             const Announce& announce) {
     OpmlExportResult result;
     const std::vector<OpmlSubscription> subscriptions = sink.ListSubscriptions();
@@ -59,7 +59,7 @@ OpmlExportResult ExportOpml(SubscriptionSink& sink, const ChoosePath& chooseSave
         Say(announce, Text("No subscriptions to export"));
         return result;
     }
-    const std::string path = chooseSavePath ? chooseSavePath() : std::string();
+    const std::string path = choose_save_path ? choose_save_path() : std::string();
     if (path.empty()) return result;
     if (!WriteOpmlFile(path, subscriptions)) {
         Say(announce, Text("Failed to create file"));
@@ -71,17 +71,17 @@ OpmlExportResult ExportOpml(SubscriptionSink& sink, const ChoosePath& chooseSave
     return result;
 }
 
-std::string FetchFeedChannelTitle(const std::string& feedUrl) {
+std::string FetchFeedChannelTitle(const std::string& feed_url) {
     std::string title;
     std::vector<PodcastEpisode> episodes;
-    ParseFeed(feedUrl, {}, {}, title, episodes);
+    ParseFeed(feed_url, {}, {}, title, episodes);
     return title;
 }
 
-OpmlImportResult ImportOpml(SubscriptionSink& sink, const ChoosePath& chooseOpenPath,
-                            const Announce& announce, const FetchChannelTitle& fetchTitle) {
+OpmlImportResult ImportOpml(SubscriptionSink& sink, const ChoosePath& choose_open_path,
+                            const Announce& announce, const FetchChannelTitle& fetch_title) {
     OpmlImportResult result;
-    const std::string path = chooseOpenPath ? chooseOpenPath() : std::string();
+    const std::string path = choose_open_path ? choose_open_path() : std::string();
     if (path.empty()) return result;
     const std::vector<OpmlFeed> feeds = ReadOpmlFeeds(path);
     result.found = static_cast<int>(feeds.size());
@@ -93,7 +93,7 @@ OpmlImportResult ImportOpml(SubscriptionSink& sink, const ChoosePath& chooseOpen
     for (const OpmlFeed& feed : feeds) {
         std::string name = feed.title;
         if (name.empty())
-            name = fetchTitle ? fetchTitle(feed.url) : FetchFeedChannelTitle(feed.url);
+            name = fetch_title ? fetch_title(feed.url) : FetchFeedChannelTitle(feed.url);
         if (name.empty()) name = Text("Unknown Podcast");
         if (sink.AddSubscription(name, feed.url, std::string()) >= 1) {
             ++result.imported;

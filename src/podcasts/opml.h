@@ -22,7 +22,7 @@ struct OpmlFeed {
 
 struct OpmlSubscription {
     std::string name;
-    std::string feedUrl;
+    std::string feed_url;
     bool operator==(const OpmlSubscription&) const = default;
 };
 
@@ -32,8 +32,8 @@ public:
     virtual ~SubscriptionSink() = default;
     // The new id (1 or more); 0 or less when the feed URL is already subscribed or the insert
     // failed.
-    virtual int AddSubscription(const std::string& name, const std::string& feedUrl,
-                                const std::string& imageUrl) = 0;
+    virtual int AddSubscription(const std::string& name, const std::string& feed_url,
+                                const std::string& image_url) = 0;
     // Every subscription in list order.
     virtual std::vector<OpmlSubscription> ListSubscriptions() = 0;
 };
@@ -44,8 +44,8 @@ std::vector<OpmlFeed> ScanOpmlFeeds(std::string_view text);
 // Empty for a file that cannot be read, is empty or is larger than kOpmlMaxBytes.
 std::vector<OpmlFeed> ReadOpmlFeeds(const std::filesystem::path& path);
 
-// "&" "<" ">" and the double quote as entities; the apostrophe too unless `keepApostrophe`.
-std::string OpmlEscape(std::string_view text, bool keepApostrophe);
+// "&" "<" ">" and the double quote as entities; the apostrophe too unless `keep_apostrophe`.
+std::string OpmlEscape(std::string_view text, bool keep_apostrophe);
 // The whole export file: UTF-8 byte-order mark, LF line ends.
 std::string OpmlDocument(const std::vector<OpmlSubscription>& subscriptions);
 bool WriteOpmlFile(const std::filesystem::path& path,
@@ -55,7 +55,7 @@ bool WriteOpmlFile(const std::filesystem::path& path,
 
 using ChoosePath = std::function<std::string()>;                // empty when cancelled
 using Announce = std::function<void(const std::string& text)>;  // already translated
-using FetchChannelTitle = std::function<std::string(const std::string& feedUrl)>;
+using FetchChannelTitle = std::function<std::string(const std::string& feed_url)>;
 
 struct OpmlExportResult {
     bool written = false;
@@ -64,7 +64,7 @@ struct OpmlExportResult {
 
 // No subscriptions: says so and asks for no file. Otherwise asks for the file, writes it and
 // announces the outcome.
-OpmlExportResult ExportOpml(SubscriptionSink& sink, const ChoosePath& chooseSavePath,
+OpmlExportResult ExportOpml(SubscriptionSink& sink, const ChoosePath& choose_save_path,
                             const Announce& announce);
 
 struct OpmlImportResult {
@@ -74,12 +74,12 @@ struct OpmlImportResult {
 };
 
 // Asks for the file, subscribes to every feed in it and announces the counts. A feed without a
-// title is fetched for its channel title (`fetchTitle`; by default the feed reader, with no
+// title is fetched for its channel title (`fetch_title`; by default the feed reader, with no
 // credentials), else named "Unknown Podcast". The caller reloads its list afterwards.
-OpmlImportResult ImportOpml(SubscriptionSink& sink, const ChoosePath& chooseOpenPath,
-                            const Announce& announce, const FetchChannelTitle& fetchTitle = {});
+OpmlImportResult ImportOpml(SubscriptionSink& sink, const ChoosePath& choose_open_path,
+                            const Announce& announce, const FetchChannelTitle& fetch_title = {});
 
 // The channel title of a feed through the network, empty when it cannot be read.
-std::string FetchFeedChannelTitle(const std::string& feedUrl);
+std::string FetchFeedChannelTitle(const std::string& feed_url);
 
 }  // namespace lumen::podcasts

@@ -5,7 +5,7 @@
 namespace lumen::podcasts {
 namespace {
 
-constexpr std::size_t npos = std::string_view::npos;
+constexpr std::size_t kNpos = std::string_view::npos;
 
 // name="value", or name='value' when the double-quoted form is absent. Raw.
 std::string OpmlAttribute(std::string_view element, std::string_view name) {
@@ -14,10 +14,10 @@ std::string OpmlAttribute(std::string_view element, std::string_view name) {
         pattern += '=';
         pattern += quote;
         const std::size_t at = element.find(pattern);
-        if (at == npos) continue;
+        if (at == kNpos) continue;
         const std::size_t start = at + pattern.size();
         const std::size_t end = element.find(quote, start);
-        if (end == npos) return {};
+        if (end == kNpos) return {};
         return std::string(element.substr(start, end - start));
     }
     return {};
@@ -54,9 +54,9 @@ std::vector<OpmlFeed> ScanOpmlFeeds(std::string_view text) {
     std::size_t pos = 0;
     while (true) {
         const std::size_t start = text.find("<outline", pos);
-        if (start == npos) break;
+        if (start == kNpos) break;
         const std::size_t end = text.find('>', start);
-        if (end == npos) break;
+        if (end == kNpos) break;
         const std::string_view element = text.substr(start, end - start + 1);
         pos = end;
         OpmlFeed feed;
@@ -71,7 +71,7 @@ std::vector<OpmlFeed> ScanOpmlFeeds(std::string_view text) {
     return feeds;
 }
 
-std::string OpmlEscape(std::string_view text, bool keepApostrophe) {
+std::string OpmlEscape(std::string_view text, bool keep_apostrophe) {
     std::string out;
     out.reserve(text.size());
     for (const char c : text) {
@@ -89,7 +89,7 @@ std::string OpmlEscape(std::string_view text, bool keepApostrophe) {
                 out += "&quot;";
                 break;
             case '\'':
-                if (keepApostrophe) {
+                if (keep_apostrophe) {
                     out += c;
                 } else {
                     out += "&apos;";
@@ -112,7 +112,7 @@ std::string OpmlDocument(const std::vector<OpmlSubscription>& subscriptions) {
     doc += "  <body>\n";
     for (const OpmlSubscription& s : subscriptions) {
         doc += "    <outline type=\"rss\" text=\"" + OpmlEscape(s.name, false) + "\" xmlUrl=\"" +
-               OpmlEscape(s.feedUrl, true) + "\"/>\n";
+               OpmlEscape(s.feed_url, true) + "\"/>\n";
     }
     doc += "  </body>\n";
     doc += "</opml>\n";

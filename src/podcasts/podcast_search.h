@@ -9,10 +9,10 @@
 namespace lumen::podcasts {
 
 struct PodcastSearchResult {
-    std::string name;      // collectionName, never empty
-    std::string feedUrl;   // never empty
-    std::string imageUrl;  // always empty: subscriptions are stored without an image
-    std::string artist;    // artistName, may be empty
+    std::string name;       // collectionName, never empty
+    std::string feed_url;   // never empty
+    std::string image_url;  // always empty: subscriptions are stored without an image
+    std::string artist;     // artistName, may be empty
 };
 
 // UTF-8 bytes: letters, digits, - . _ ~ copied, space to "+", every other byte %XX upper case.

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "base/ascii_text.h"
+#include "base/entry_name.h"
 #include "base/text_table.h"
 #include "playlist/playlist.h"
 #include "speech/speech_queue.h"
@@ -22,17 +23,6 @@ bool Valid(int index) {
 
 void Say(const char* key) {
     speech::speak(text::LookUpTextUtf8(key), true);
-}
-
-bool StartsWith(const std::string& lower, const char* prefix) {
-    return lower.rfind(prefix, 0) == 0;
-}
-
-std::string TrimBlanks(const std::string& value) {
-    const size_t first = value.find_first_not_of(" \t");
-    if (first == std::string::npos) return {};
-    const size_t last = value.find_last_not_of(" \t");
-    return value.substr(first, last - first + 1);
 }
 
 }  // namespace
@@ -75,8 +65,8 @@ int MoveFavorite(int index, int direction) {
 
 bool EditFavorite(int index, const std::string& name, const std::string& url) {
     if (!Valid(index)) return false;
-    const std::string new_name = TrimBlanks(name);
-    const std::string new_url = TrimBlanks(url);
+    const std::string new_name(TrimAscii(name, " \t"));
+    const std::string new_url(TrimAscii(url, " \t"));
     if (new_name.empty() || new_url.empty()) return false;
     if (!store::UpdateFavorite(List()[index].id, new_name, new_url)) return false;
     Say("Station updated");
@@ -107,26 +97,19 @@ void AddResultToFavorites(const std::string& name, const std::string& url) {
     Say("Added to favorites");
 }
 
-bool IsStreamAddress(const std::string& entry) {
-    const std::string lower = AsciiLower(entry.substr(0, 8));
-    return StartsWith(lower, "http://") || StartsWith(lower, "https://") ||
-           StartsWith(lower, "ftp://");
-}
-
 void AddPlayingStreamToFavorites(const AddStationDialog& open_dialog) {
     if (!playlist::HasCurrentItem()) {
         Say("No stream playing");
         return;
     }
     const std::string entry = playlist::CurrentEntry();
-    if (!IsStreamAddress(entry)) {
+    if (!IsWebAddress(entry)) {
         Say("Not a stream");
         return;
     }
     LoadFavorites();
-    const std::string lower = AsciiLower(entry);
     for (const store::RadioFavorite& favorite : List()) {
-        if (AsciiLower(favorite.url) == lower) {
+        if (EqualsIgnoreCase(favorite.url, entry)) {
             Say("Stream already in favorites");
             return;
         }

@@ -22,20 +22,12 @@ constexpr size_t kMaxPlsValue = 4096;
 constexpr size_t kMaxPlsTitle = 512;
 
 bool IsHttp(const std::string& text) {
-    const std::string lower = AsciiLower(text.substr(0, 8));
-    return lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0;
+    return StartsWithIgnoreCase(text, "http://") || StartsWithIgnoreCase(text, "https://");
 }
 
 std::string Extension(const std::string& path) {
     const size_t dot = path.rfind('.');
     return dot == std::string::npos ? std::string() : AsciiLower(path.substr(dot + 1));
-}
-
-std::string Trimmed(const std::string& line) {
-    const size_t first = line.find_first_not_of(" \t");
-    if (first == std::string::npos) return {};
-    const size_t last = line.find_last_not_of(" \t\r\n");
-    return line.substr(first, last - first + 1);
 }
 
 std::vector<FavoriteEntry> ReadPls(const std::string& path) {
@@ -66,10 +58,10 @@ std::vector<FavoriteEntry> ReadM3u(const std::string& path) {
     std::string raw;
     bool first = true;
     auto take = [&](const std::string& bytes) {
-        const std::string line = playlist::DecodePlaylistText(Trimmed(bytes));
+        const std::string line =
+            playlist::DecodePlaylistText(std::string(TrimAscii(bytes, " \t\r\n")));
         if (line.empty()) return;
-        const std::string lower = AsciiLower(line.substr(0, 8));
-        if (lower == "#extinf:") {
+        if (StartsWithIgnoreCase(line, "#extinf:")) {
             const size_t comma = line.find(',');
             if (comma == std::string::npos) return;
             const size_t start = line.find_first_not_of(" \t", comma + 1);

@@ -1,18 +1,12 @@
 #include "radio/station_scan.h"
 
+#include "base/ascii_text.h"
 #include "net/utf8_text.h"
 
 namespace lumen::radio {
 namespace {
 
-constexpr std::size_t npos = std::string_view::npos;
-
-// Index of the next double quote at or after `from` that is not preceded by a backslash.
-std::size_t NextUnescapedQuote(std::string_view text, std::size_t from) {
-    std::size_t q = text.find('"', from);
-    while (q != npos && q > 0 && text[q - 1] == '\\') q = text.find('"', q + 1);
-    return q;
-}
+constexpr std::size_t kNpos = std::string_view::npos;
 
 std::string QuotedKey(std::string_view key) {
     std::string pattern = "\"";
@@ -24,12 +18,6 @@ std::string QuotedKey(std::string_view key) {
 std::size_t SkipSpacesTabs(std::string_view text, std::size_t at) {
     while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
     return at;
-}
-
-std::string_view StripSpacesTabs(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    return text;
 }
 
 // A playlist line: leading spaces and tabs, trailing spaces, tabs and carriage returns off.
@@ -45,7 +33,7 @@ void ForEachLine(std::string_view body, Visit visit) {
     std::size_t start = 0;
     while (start <= body.size()) {
         std::size_t end = body.find('\n', start);
-        if (end == npos) end = body.size();
+        if (end == kNpos) end = body.size();
         if (!visit(body.substr(start, end - start))) return;
         if (end == body.size()) return;
         start = end + 1;
@@ -56,24 +44,12 @@ void ForEachLine(std::string_view body, Visit visit) {
 bool PlsValue(std::string_view body, std::string_view lower, std::string_view key,
               std::string& value) {
     const std::size_t at = lower.find(key);
-    if (at == npos) return false;
+    if (at == kNpos) return false;
     const std::size_t start = at + key.size();
     std::size_t end = body.find_first_of("\r\n", start);
-    if (end == npos) end = body.size();
-    value = std::string(StripSpacesTabs(body.substr(start, end - start)));
+    if (end == kNpos) end = body.size();
+    value = std::string(TrimAscii(body.substr(start, end - start), " \t"));
     return true;
-}
-
-void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
-    std::size_t at = text.find(from);
-    while (at != std::string::npos) {
-        text.replace(at, from.size(), to);
-        at = text.find(from, at + to.size());
-    }
-}
-
-bool StartsWith(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
 }
 
 }  // namespace
@@ -83,15 +59,15 @@ void ForEachJsonObject(std::string_view text, std::size_t from,
     std::size_t pos = from;
     while (pos < text.size()) {
         const std::size_t open = text.find('{', pos);
-        if (open == npos) return;
+        if (open == kNpos) return;
         int depth = 1;
-        bool inString = false;
+        bool in_string = false;
         std::size_t i = open + 1;
         for (; i < text.size(); ++i) {
             const char c = text[i];
             if (c == '"') {
-                if (text[i - 1] != '\\') inString = !inString;
-            } else if (!inString) {
+                if (text[i - 1] != '\\') in_string = !in_string;
+            } else if (!in_string) {
                 if (c == '{') {
                     ++depth;
                 } else if (c == '}') {
@@ -108,32 +84,32 @@ void ForEachJsonObject(std::string_view text, std::size_t from,
 std::string JsonFindString(std::string_view object, std::string_view key) {
     const std::string pattern = QuotedKey(key) + "\"";
     const std::size_t at = object.find(pattern);
-    if (at == npos) return {};
+    if (at == kNpos) return {};
     const std::size_t start = at + pattern.size();
-    const std::size_t end = NextUnescapedQuote(object, start);
-    if (end == npos) return {};
+    const std::size_t end = net::NextUnescapedQuote(object, start);
+    if (end == kNpos) return {};
     return std::string(object.substr(start, end - start));
 }
 
 std::string JsonFindValue(std::string_view object, std::string_view key) {
     const std::string pattern = QuotedKey(key);
     const std::size_t at = object.find(pattern);
-    if (at == npos) return {};
+    if (at == kNpos) return {};
     const std::size_t start = SkipSpacesTabs(object, at + pattern.size());
     if (start < object.size() && object[start] == '"') {
-        const std::size_t end = NextUnescapedQuote(object, start + 1);
-        if (end == npos) return {};
+        const std::size_t end = net::NextUnescapedQuote(object, start + 1);
+        if (end == kNpos) return {};
         return std::string(object.substr(start + 1, end - start - 1));
     }
     std::size_t end = object.find_first_of(",}]", start);
-    if (end == npos) end = object.size();
+    if (end == kNpos) end = object.size();
     return std::string(object.substr(start, end - start));
 }
 
 int JsonFindInt(std::string_view object, std::string_view key) {
     const std::string pattern = QuotedKey(key);
     const std::size_t at = object.find(pattern);
-    if (at == npos) return 0;
+    if (at == kNpos) return 0;
     const std::size_t start = SkipSpacesTabs(object, at + pattern.size());
     return net::LeadingInt(object.substr(start));
 }
@@ -142,10 +118,10 @@ std::string XmlAttribute(std::string_view element, std::string_view name) {
     std::string pattern(name);
     pattern += "=\"";
     const std::size_t at = element.find(pattern);
-    if (at == npos) return {};
+    if (at == kNpos) return {};
     const std::size_t start = at + pattern.size();
     const std::size_t end = element.find('"', start);
-    if (end == npos) return {};
+    if (end == kNpos) return {};
     return std::string(element.substr(start, end - start));
 }
 
@@ -158,7 +134,7 @@ std::vector<StationResult> ScanRadioBrowserStations(std::string_view text) {
         if (result.url.empty()) result.url = JsonFindString(object, "url");
         result.description = JsonFindString(object, "country");
         result.bitrate = JsonFindInt(object, "bitrate");
-        result.kind = StationKind::Direct;
+        result.kind = StationKind::kDirect;
         if (!result.name.empty() && !result.url.empty()) results.push_back(std::move(result));
     });
     return results;
@@ -167,35 +143,35 @@ std::vector<StationResult> ScanRadioBrowserStations(std::string_view text) {
 std::vector<StationResult> ScanTuneInOutlines(std::string_view text) {
     std::vector<StationResult> results;
     std::size_t pos = 0;
-    std::size_t selfClose = 0;  // next "/>" at or after the last search, remembered
-    bool selfCloseKnown = false;
+    std::size_t self_close = 0;  // next "/>" at or after the last search, remembered
+    bool self_close_known = false;
     while (true) {
         const std::size_t start = text.find("<outline", pos);
-        if (start == npos) break;
-        if (!selfCloseKnown || (selfClose != npos && selfClose < start)) {
-            selfClose = text.find("/>", start);
-            selfCloseKnown = true;
+        if (start == kNpos) break;
+        if (!self_close_known || (self_close != kNpos && self_close < start)) {
+            self_close = text.find("/>", start);
+            self_close_known = true;
         }
-        std::size_t end = selfClose;
-        if (end != npos) {
+        std::size_t end = self_close;
+        if (end != kNpos) {
             end += 2;
         } else {
             end = text.find("</outline>", start);
-            if (end == npos) break;
+            if (end == kNpos) break;
             end += 10;
         }
         const std::string_view element = text.substr(start, end - start);
-        if (element.find("type=\"audio\"") != npos) {
+        if (element.find("type=\"audio\"") != kNpos) {
             StationResult result;
             result.name = XmlAttribute(element, "text");
             result.url = XmlAttribute(element, "URL");
             result.description = XmlAttribute(element, "subtext");
             const std::string bitrate = XmlAttribute(element, "bitrate");
             result.bitrate = bitrate.empty() ? 0 : net::LeadingInt(bitrate);
-            result.kind = StationKind::TuneInLink;
-            ReplaceAll(result.name, "&amp;", "&");
-            ReplaceAll(result.name, "&apos;", "'");
-            ReplaceAll(result.name, "&quot;", "\"");
+            result.kind = StationKind::kTuneInLink;
+            result.name = net::ReplaceAll(result.name, "&amp;", "&");
+            result.name = net::ReplaceAll(result.name, "&apos;", "'");
+            result.name = net::ReplaceAll(result.name, "&quot;", "\"");
             if (!result.name.empty() && !result.url.empty()) results.push_back(std::move(result));
         }
         pos = end;
@@ -204,30 +180,30 @@ std::vector<StationResult> ScanTuneInOutlines(std::string_view text) {
 }
 
 bool HasIHeartHits(std::string_view text) {
-    return text.find("\"hits\"") != npos;
+    return text.find("\"hits\"") != kNpos;
 }
 
 std::vector<StationResult> ScanIHeartStations(std::string_view text) {
     std::vector<StationResult> results;
-    std::size_t bracket = npos;
-    if (const std::size_t hits = text.find("\"hits\""); hits != npos)
+    std::size_t bracket = kNpos;
+    if (const std::size_t hits = text.find("\"hits\""); hits != kNpos)
         bracket = text.find('[', hits);
     const std::size_t stations = text.find("\"stations\"");
-    if (bracket == npos && stations != npos) {
-        if (const std::size_t found = text.find("\"results\"", stations); found != npos)
+    if (bracket == kNpos && stations != kNpos) {
+        if (const std::size_t found = text.find("\"results\"", stations); found != kNpos)
             bracket = text.find('[', found);
     }
-    if (bracket == npos && stations != npos) bracket = text.find('[', stations);
-    if (bracket == npos) return results;
+    if (bracket == kNpos && stations != kNpos) bracket = text.find('[', stations);
+    if (bracket == kNpos) return results;
 
     int depth = 1;
-    bool inString = false;
+    bool in_string = false;
     std::size_t end = bracket + 1;
     for (; end < text.size(); ++end) {
         const char c = text[end];
         if (c == '"') {
-            if (text[end - 1] != '\\') inString = !inString;
-        } else if (!inString) {
+            if (text[end - 1] != '\\') in_string = !in_string;
+        } else if (!in_string) {
             if (c == '[') {
                 ++depth;
             } else if (c == ']') {
@@ -236,25 +212,26 @@ std::vector<StationResult> ScanIHeartStations(std::string_view text) {
         }
     }
     const std::string_view array =
-        text.substr(bracket, end < text.size() ? end - bracket + 1 : npos);
+        text.substr(bracket, end < text.size() ? end - bracket + 1 : kNpos);
 
     ForEachJsonObject(array, 0, [&](std::string_view object) {
         StationResult result;
         result.name = JsonFindString(object, "name");
         if (result.name.empty()) result.name = JsonFindString(object, "description");
-        result.stationId = JsonFindValue(object, "id");
+        result.station_id = JsonFindValue(object, "id");
         result.description = JsonFindString(object, "city");
         const std::string state = JsonFindString(object, "state");
         if (!state.empty()) {
             if (!result.description.empty()) result.description += ", ";
             result.description += state;
         }
-        const std::string callLetters = JsonFindString(object, "callLetters");
-        if (!callLetters.empty() && result.name.find(callLetters) == std::string::npos)
-            result.name = callLetters + " - " + result.name;
+        const std::string call_letters = JsonFindString(object, "callLetters");
+        if (!call_letters.empty() && result.name.find(call_letters) == std::string::npos)
+            result.name = call_letters + " - " + result.name;
         result.bitrate = 0;
-        result.kind = StationKind::IHeartStation;
-        if (!result.name.empty() && !result.stationId.empty()) results.push_back(std::move(result));
+        result.kind = StationKind::kIHeartStation;
+        if (!result.name.empty() && !result.station_id.empty())
+            results.push_back(std::move(result));
     });
     return results;
 }
@@ -290,7 +267,7 @@ constexpr IHeartStreamKey kIHeartStreams[] = {
 
 std::string ScanIHeartStreamUrl(std::string_view text) {
     const std::size_t streams = text.find("\"streams\"");
-    if (streams == npos) return {};
+    if (streams == kNpos) return {};
     const std::string_view rest = text.substr(streams);
     for (const char* key :
          {"shoutcast_stream", "secure_shoutcast_stream", "pls_stream", "hls_stream"}) {
@@ -303,7 +280,7 @@ std::string ScanIHeartStreamUrl(std::string_view text) {
 std::vector<StreamOption> ScanIHeartStreamOptions(std::string_view text) {
     std::vector<StreamOption> options;
     const std::size_t streams = text.find("\"streams\"");
-    if (streams == npos) return options;
+    if (streams == kNpos) return options;
     const std::string_view rest = text.substr(streams);
     for (const IHeartStreamKey& entry : kIHeartStreams) {
         std::string url = JsonFindString(rest, entry.key);
@@ -316,19 +293,19 @@ std::vector<StreamOption> ScanIHeartStreamOptions(std::string_view text) {
 }
 
 bool IsPlaylistUrl(std::string_view url) {
-    std::string lower = net::AsciiLower(url);
+    std::string lower = AsciiLower(url);
     if (const std::size_t query = lower.find('?'); query != std::string::npos) lower.resize(query);
-    auto endsWith = [&](std::string_view suffix) {
+    auto ends_with = [&](std::string_view suffix) {
         return lower.size() >= suffix.size() &&
                std::string_view(lower).substr(lower.size() - suffix.size()) == suffix;
     };
-    if (lower.size() >= 5 && (endsWith(".m3u") || endsWith(".pls"))) return true;
-    return lower.size() >= 6 && endsWith(".m3u8");
+    if (lower.size() >= 5 && (ends_with(".m3u") || ends_with(".pls"))) return true;
+    return lower.size() >= 6 && ends_with(".m3u8");
 }
 
 std::string FirstStreamInPlaylist(std::string_view body) {
-    const std::string lower = net::AsciiLower(body);
-    if (lower.find("[playlist]") != npos && lower.find("file1=") != npos) {
+    const std::string lower = AsciiLower(body);
+    if (lower.find("[playlist]") != kNpos && lower.find("file1=") != kNpos) {
         std::string value;
         if (PlsValue(body, lower, "file1=", value) && !value.empty()) return value;
     }
@@ -336,14 +313,14 @@ std::string FirstStreamInPlaylist(std::string_view body) {
     ForEachLine(body, [&](std::string_view raw) {
         const std::string_view line = StripLine(raw);
         if (line.empty() || line.front() == '#' || line.size() <= 3) return true;
-        if (StartsWith(line, "http")) {
+        if (line.starts_with("http")) {
             found = std::string(line);
             return false;
         }
         return true;
     });
     if (!found.empty()) return found;
-    if (StartsWith(body, "http")) {
+    if (body.starts_with("http")) {
         return std::string(body.substr(0, body.find_first_of("\r\n \t")));
     }
     return {};
@@ -351,8 +328,8 @@ std::string FirstStreamInPlaylist(std::string_view body) {
 
 std::vector<StreamOption> ParsePlaylistOptions(std::string_view body) {
     std::vector<StreamOption> options;
-    const std::string lower = net::AsciiLower(body);
-    if (lower.find("[playlist]") != npos) {
+    const std::string lower = AsciiLower(body);
+    if (lower.find("[playlist]") != kNpos) {
         for (int n = 1; n <= 20; ++n) {
             StreamOption option;
             if (!PlsValue(body, lower, "file" + std::to_string(n) + "=", option.url)) continue;
@@ -366,28 +343,28 @@ std::vector<StreamOption> ParsePlaylistOptions(std::string_view body) {
         if (!options.empty()) return options;
     }
     std::string pending;
-    bool hasPending = false;
+    bool has_pending = false;
     ForEachLine(body, [&](std::string_view raw) {
         const std::string_view line = StripLine(raw);
-        if (line.size() > 7 && StartsWith(line, "#EXTINF:")) {
+        if (line.size() > 7 && line.starts_with("#EXTINF:")) {
             const std::size_t comma = line.find(',');
-            if (comma != npos) {
+            if (comma != kNpos) {
                 pending = std::string(line.substr(comma + 1));
-                hasPending = true;
+                has_pending = true;
             }
             return true;
         }
         if (!line.empty() && line.front() == '#') return true;
         if (line.size() < 4) return true;
-        if (StartsWith(line, "http")) {
+        if (line.starts_with("http")) {
             StreamOption option;
             option.url = std::string(line);
-            option.label = hasPending && !pending.empty()
+            option.label = has_pending && !pending.empty()
                                ? pending
                                : "Stream " + std::to_string(options.size() + 1);
             options.push_back(std::move(option));
             pending.clear();
-            hasPending = false;
+            has_pending = false;
         }
         return true;
     });

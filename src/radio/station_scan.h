@@ -13,18 +13,18 @@
 namespace lumen::radio {
 
 enum class StationKind {
-    Direct = 0,         // url is the stream itself (or a playlist file to follow)
-    TuneInLink = 1,     // url returns a playlist body listing the streams
-    IHeartStation = 2,  // streams must be asked for by stationId
+    kDirect = 0,         // url is the stream itself (or a playlist file to follow)
+    kTuneInLink = 1,     // url returns a playlist body listing the streams
+    kIHeartStation = 2,  // streams must be asked for by station_id
 };
 
 struct StationResult {
     std::string name;
     std::string url;
-    std::string stationId;
+    std::string station_id;
     std::string description;
     int bitrate = 0;
-    StationKind kind = StationKind::Direct;
+    StationKind kind = StationKind::kDirect;
 };
 
 struct StreamOption {

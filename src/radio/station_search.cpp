@@ -15,8 +15,8 @@ namespace {
 
 constexpr const char* kJsonAccept = "Accept: application/json\r\n";
 
-std::string HttpsOn(const std::string& host, const std::string& pathAndQuery) {
-    return "https://" + host + pathAndQuery;
+std::string HttpsOn(const std::string& host, const std::string& path_and_query) {
+    return "https://" + host + path_and_query;
 }
 
 }  // namespace
@@ -24,7 +24,7 @@ std::string HttpsOn(const std::string& host, const std::string& pathAndQuery) {
 bool SearchRadioBrowser(const std::string& query, const std::string& country,
                         std::vector<StationResult>& results) {
     results.clear();
-    std::string url = HttpsOn(net::GetWebConfig().hosts.radioBrowser,
+    std::string url = HttpsOn(net::GetWebConfig().hosts.radio_browser,
                               "/json/stations/search?limit=100&hidebroken=true");
     if (!query.empty()) url += "&name=" + net::UrlEncodeQuery(query);
     if (!country.empty()) {
@@ -37,7 +37,7 @@ bool SearchRadioBrowser(const std::string& query, const std::string& country,
 
 bool SearchTuneIn(const std::string& query, std::vector<StationResult>& results) {
     results.clear();
-    const std::string url = "http://" + net::GetWebConfig().hosts.tuneIn +
+    const std::string url = "http://" + net::GetWebConfig().hosts.tune_in +
                             "/Search.ashx?query=" + net::UrlEncodeQuery(query);
     results = ScanTuneInOutlines(net::FetchUrlText(url));
     return !results.empty();
@@ -45,7 +45,7 @@ bool SearchTuneIn(const std::string& query, std::vector<StationResult>& results)
 
 bool SearchIHeart(const std::string& query, std::vector<StationResult>& results) {
     results.clear();
-    const std::string host = net::GetWebConfig().hosts.iHeart;
+    const std::string host = net::GetWebConfig().hosts.iheart;
     const std::string encoded = net::UrlEncodeQuery(query);
     std::string text = net::FetchUrlText(
         HttpsOn(host, "/api/v2/content/liveStations?countryCode=US&limit=20&q=" + encoded),
@@ -72,16 +72,16 @@ std::string ResolvePlaylistUrl(const std::string& url) {
     return current;
 }
 
-std::string IHeartStreamUrl(const std::string& stationId) {
+std::string IHeartStreamUrl(const std::string& station_id) {
     const std::string text = net::FetchUrlText(
-        HttpsOn(net::GetWebConfig().hosts.iHeart, "/api/v2/content/liveStations/" + stationId),
+        HttpsOn(net::GetWebConfig().hosts.iheart, "/api/v2/content/liveStations/" + station_id),
         kJsonAccept);
     return ScanIHeartStreamUrl(text);
 }
 
-std::vector<StreamOption> IHeartStreamOptions(const std::string& stationId) {
+std::vector<StreamOption> IHeartStreamOptions(const std::string& station_id) {
     const std::string text = net::FetchUrlText(
-        HttpsOn(net::GetWebConfig().hosts.iHeart, "/api/v2/content/liveStations/" + stationId),
+        HttpsOn(net::GetWebConfig().hosts.iheart, "/api/v2/content/liveStations/" + station_id),
         kJsonAccept);
     return ScanIHeartStreamOptions(text);
 }
@@ -110,13 +110,13 @@ std::vector<StreamOption> TuneInStreamOptions(const std::string& url) {
 std::string ResolveStreamUrl(const StationResult& result) {
     std::string url;
     switch (result.kind) {
-        case StationKind::TuneInLink:
+        case StationKind::kTuneInLink:
             url = ResolvePlaylistUrl(result.url);
             break;
-        case StationKind::IHeartStation:
-            url = IHeartStreamUrl(result.stationId);
+        case StationKind::kIHeartStation:
+            url = IHeartStreamUrl(result.station_id);
             break;
-        case StationKind::Direct:
+        case StationKind::kDirect:
             url = result.url;
             break;
     }
@@ -130,13 +130,13 @@ std::string ResolveStreamUrl(const StationResult& result) {
 std::vector<StreamOption> ListStreamOptions(const StationResult& result) {
     std::vector<StreamOption> options;
     switch (result.kind) {
-        case StationKind::TuneInLink:
+        case StationKind::kTuneInLink:
             options = TuneInStreamOptions(result.url);
             break;
-        case StationKind::IHeartStation:
-            options = IHeartStreamOptions(result.stationId);
+        case StationKind::kIHeartStation:
+            options = IHeartStreamOptions(result.station_id);
             break;
-        case StationKind::Direct:
+        case StationKind::kDirect:
             if (!result.url.empty()) options.push_back({result.url, "Stream"});
             break;
     }
@@ -176,9 +176,9 @@ CountryState& Countries() {
     return *state;
 }
 
-void LoadCountries(std::function<void()> onLoaded) {
+void LoadCountries(std::function<void()> on_loaded) {
     const std::string text = net::FetchUrlText(
-        HttpsOn(net::GetWebConfig().hosts.radioBrowser,
+        HttpsOn(net::GetWebConfig().hosts.radio_browser,
                 "/json/countries?hidebroken=true&order=stationcount&reverse=true"));
     std::vector<std::string> names = ScanCountryNames(text);
     {
@@ -188,12 +188,12 @@ void LoadCountries(std::function<void()> onLoaded) {
         state.loaded = true;
         state.loading = false;
     }
-    if (onLoaded) onLoaded();
+    if (on_loaded) on_loaded();
 }
 
 }  // namespace
 
-bool StartCountryListLoad(std::function<void()> onLoaded) {
+bool StartCountryListLoad(std::function<void()> on_loaded) {
     CountryState& state = Countries();
     {
         std::lock_guard lock(state.mutex);
@@ -201,7 +201,7 @@ bool StartCountryListLoad(std::function<void()> onLoaded) {
         state.loading = true;
     }
     try {
-        std::thread(LoadCountries, std::move(onLoaded)).detach();
+        std::thread(LoadCountries, std::move(on_loaded)).detach();
     } catch (const std::system_error&) {
         std::lock_guard lock(state.mutex);
         state.loading = false;

@@ -26,8 +26,8 @@ bool SearchIHeart(const std::string& query, std::vector<StationResult>& results)
 
 // Follows playlist files (at most three levels); empty when a fetch or a playlist gives nothing.
 std::string ResolvePlaylistUrl(const std::string& url);
-std::string IHeartStreamUrl(const std::string& stationId);
-std::vector<StreamOption> IHeartStreamOptions(const std::string& stationId);
+std::string IHeartStreamUrl(const std::string& station_id);
+std::vector<StreamOption> IHeartStreamOptions(const std::string& station_id);
 std::vector<StreamOption> TuneInStreamOptions(const std::string& url);
 
 // One stream URL for the result, empty when none could be found.
@@ -40,11 +40,11 @@ std::string ChooseStreamOption(const std::vector<StreamOption>& options, UiPort&
 
 // ---- The Radio Browser country list, loaded once per run on a worker thread ---------------
 
-// Starts the worker unless the list is loaded or loading. `onLoaded` runs on the worker when
+// Starts the worker unless the list is loaded or loading. `on_loaded` runs on the worker when
 // it is done (also after a failed fetch, with an empty list); the dialog posts itself its
 // refill message from it, and should ignore it when it has closed meanwhile.
 // False when no worker was started.
-bool StartCountryListLoad(std::function<void()> onLoaded);
+bool StartCountryListLoad(std::function<void()> on_loaded);
 bool CountriesLoaded();
 bool CountriesLoading();
 std::vector<std::string> CountryList();

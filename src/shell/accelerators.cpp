@@ -5,7 +5,7 @@
 namespace lumen {
 
 const std::vector<Accelerator>& AcceleratorTable() {
-    static const std::vector<Accelerator> table = [] {
+    static const std::vector<Accelerator> kTable = [] {
         std::vector<Accelerator> t = {
             {kModCtrl, 'O', cmd::kOpen},
             {kModCtrl, kKeyComma, cmd::kOptions},
@@ -72,7 +72,7 @@ const std::vector<Accelerator>& AcceleratorTable() {
         t.push_back({kModShift, '0', cmd::kShowTitle + 9});
         return t;
     }();
-    return table;
+    return kTable;
 }
 
 int FindAccelerator(int modifiers, int key) {

@@ -54,8 +54,8 @@ void OpenFilesDialog(UiPort& ui) {
 void OpenUrlDialog(UiPort& ui) {
     std::string initial;
     const std::string clipboard = ui.ReadClipboard().text;
-    const std::string lower = AsciiLower(clipboard.substr(0, 8));
-    if (lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0) initial = clipboard;
+    if (StartsWithIgnoreCase(clipboard, "http://") || StartsWithIgnoreCase(clipboard, "https://"))
+        initial = clipboard;
     auto url = ui.AskText("openUrlDialog", text::LookUpText("Open URL"),
                           text::LookUpText("Enter stream &URL (http/https):"), initial);
     if (!url || url->empty()) return;

@@ -1,12 +1,13 @@
 #include "speech/screen_reader.h"
 
-#include <gio/gio.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <system_error>
+
+#include "platform/session_bus.h"
 
 namespace lumen::speech {
 namespace fs = std::filesystem;
@@ -16,30 +17,16 @@ constexpr int kBusTimeoutMs = 300;
 }
 
 bool ScreenReaderEnabledOnAccessibilityBus() {
-    const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (bus == nullptr || bus[0] == '\0') return false;
-    GError* error = nullptr;
-    GDBusConnection* connection = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-    if (connection == nullptr) {
-        g_clear_error(&error);
-        return false;
-    }
-    GVariant* reply = g_dbus_connection_call_sync(
-        connection, "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Get",
+    const platform::VariantPtr reply = platform::CallSessionBus(
+        "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Get",
         g_variant_new("(ss)", "org.a11y.Status", "ScreenReaderEnabled"), G_VARIANT_TYPE("(v)"),
-        G_DBUS_CALL_FLAGS_NO_AUTO_START, kBusTimeoutMs, nullptr, &error);
-    g_object_unref(connection);
-    if (reply == nullptr) {
-        g_clear_error(&error);
-        return false;
-    }
+        kBusTimeoutMs);
+    if (!reply) return false;
     GVariant* value = nullptr;
-    g_variant_get(reply, "(v)", &value);
-    bool enabled = value != nullptr && g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) &&
-                   g_variant_get_boolean(value);
-    if (value != nullptr) g_variant_unref(value);
-    g_variant_unref(reply);
-    return enabled;
+    g_variant_get(reply.get(), "(v)", &value);
+    const platform::VariantPtr owned_value(value);
+    return value != nullptr && g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) &&
+           g_variant_get_boolean(value);
 }
 
 bool OrcaProcessRunning(const fs::path& proc_root) {

@@ -1,4 +1,5 @@
 // Bookmarks: a position in an entry (path or URL).
+#include "base/entry_name.h"
 #include "base/time_format.h"
 #include "store/database.h"
 #include "store/database_statement.h"
@@ -15,27 +16,18 @@ bool DeleteBookmark(int id) {
 }
 
 std::vector<Bookmark> ListBookmarks() {
-    std::vector<Bookmark> bookmarks;
-    db::Statement statement(
-        db::Connection(),
-        "SELECT id, path, position, created FROM bookmarks ORDER BY created DESC;");
-    if (!statement.ok()) return bookmarks;
-    while (statement.Step() == SQLITE_ROW) {
-        Bookmark bookmark;
-        bookmark.id = statement.ColumnInt(0);
-        bookmark.path = statement.ColumnText(1);
-        bookmark.position = statement.ColumnDouble(2);
-        bookmark.created = statement.ColumnInt64(3);
-        bookmark.display_text = BookmarkDisplayText(bookmark.path, bookmark.position);
-        bookmarks.push_back(std::move(bookmark));
-    }
-    return bookmarks;
+    return db::ListRows("SELECT id, path, position, created FROM bookmarks ORDER BY created DESC;",
+                        [](const db::Statement& row) {
+                            Bookmark b;
+                            row.ReadColumns(b.id, b.path, b.position, b.created);
+                            b.display_text = BookmarkDisplayText(b.path, b.position);
+                            return b;
+                        });
 }
 
 std::string BookmarkDisplayText(const std::string& path, double position) {
     // Entries may be Windows paths from a portable copy, so a backslash also separates.
-    const std::size_t separator = path.find_last_of("/\\");
-    std::string text = separator == std::string::npos ? path : path.substr(separator + 1);
+    std::string text = EntryFileName(path);
     text += " @ ";
     text += playback::FormatTime(position);
     return text;

@@ -20,19 +20,12 @@ void AddSong(const std::string& title) {
 }
 
 std::vector<SongHistoryEntry> ListSongs() {
-    std::vector<SongHistoryEntry> songs;
-    db::Statement statement(db::Connection(),
-                            "SELECT id, title, timestamp FROM song_history ORDER BY id DESC "
-                            "LIMIT 100;");
-    if (!statement.ok()) return songs;
-    while (statement.Step() == SQLITE_ROW) {
-        SongHistoryEntry song;
-        song.id = statement.ColumnInt(0);
-        song.title = statement.ColumnText(1);
-        song.timestamp = statement.ColumnInt64(2);
-        songs.push_back(std::move(song));
-    }
-    return songs;
+    return db::ListRows("SELECT id, title, timestamp FROM song_history ORDER BY id DESC LIMIT 100;",
+                        [](const db::Statement& row) {
+                            SongHistoryEntry song;
+                            row.ReadColumns(song.id, song.title, song.timestamp);
+                            return song;
+                        });
 }
 
 void ClearSongs() {

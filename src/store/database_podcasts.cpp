@@ -23,23 +23,14 @@ bool MarkSubscriptionUpdated(int id) {
 }
 
 std::vector<PodcastSubscription> ListSubscriptions() {
-    std::vector<PodcastSubscription> subscriptions;
-    db::Statement statement(db::Connection(),
-                            "SELECT id, name, feed_url, image_url, last_updated, sort_order FROM "
-                            "podcast_subscriptions ORDER BY sort_order ASC, name COLLATE NOCASE "
-                            "ASC;");
-    if (!statement.ok()) return subscriptions;
-    while (statement.Step() == SQLITE_ROW) {
-        PodcastSubscription subscription;
-        subscription.id = statement.ColumnInt(0);
-        subscription.name = statement.ColumnText(1);
-        subscription.feed_url = statement.ColumnText(2);
-        subscription.image_url = statement.ColumnText(3);
-        subscription.last_updated = statement.ColumnInt64(4);
-        subscription.sort_order = statement.ColumnInt(5);
-        subscriptions.push_back(std::move(subscription));
-    }
-    return subscriptions;
+    return db::ListRows(
+        "SELECT id, name, feed_url, image_url, last_updated, sort_order FROM "
+        "podcast_subscriptions ORDER BY sort_order ASC, name COLLATE NOCASE ASC;",
+        [](const db::Statement& row) {
+            PodcastSubscription s;
+            row.ReadColumns(s.id, s.name, s.feed_url, s.image_url, s.last_updated, s.sort_order);
+            return s;
+        });
 }
 
 bool StoreSubscriptionOrder(const std::vector<PodcastSubscription>& list) {

@@ -24,21 +24,14 @@ bool UpdateFavorite(int id, const std::string& name, const std::string& url) {
 }
 
 std::vector<RadioFavorite> ListFavorites() {
-    std::vector<RadioFavorite> favorites;
-    db::Statement statement(db::Connection(),
-                            "SELECT id, name, url, created, sort_order FROM radio_favorites "
-                            "ORDER BY sort_order ASC, name COLLATE NOCASE ASC;");
-    if (!statement.ok()) return favorites;
-    while (statement.Step() == SQLITE_ROW) {
-        RadioFavorite favorite;
-        favorite.id = statement.ColumnInt(0);
-        favorite.name = statement.ColumnText(1);
-        favorite.url = statement.ColumnText(2);
-        favorite.created = statement.ColumnInt64(3);
-        favorite.sort_order = statement.ColumnInt(4);
-        favorites.push_back(std::move(favorite));
-    }
-    return favorites;
+    return db::ListRows(
+        "SELECT id, name, url, created, sort_order FROM radio_favorites "
+        "ORDER BY sort_order ASC, name COLLATE NOCASE ASC;",
+        [](const db::Statement& row) {
+            RadioFavorite f;
+            row.ReadColumns(f.id, f.name, f.url, f.created, f.sort_order);
+            return f;
+        });
 }
 
 bool StoreFavoriteOrder(const std::vector<RadioFavorite>& list) {

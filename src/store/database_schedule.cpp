@@ -12,21 +12,12 @@ constexpr const char* kSelectColumns =
     "SELECT id, name, action, source_type, source_path, radio_station_id, scheduled_time, "
     "repeat_type, enabled, last_run, duration, stop_action FROM scheduled_events ";
 
-ScheduledEvent ReadEvent(const db::Statement& statement) {
-    ScheduledEvent event;
-    event.id = statement.ColumnInt(0);
-    event.name = statement.ColumnText(1);
-    event.action = statement.ColumnInt(2);
-    event.source_type = statement.ColumnInt(3);
-    event.source_path = statement.ColumnText(4);
-    event.radio_station_id = statement.ColumnInt(5);
-    event.scheduled_time = statement.ColumnInt64(6);
-    event.repeat_type = statement.ColumnInt(7);
-    event.enabled = statement.ColumnInt(8) != 0;
-    event.last_run = statement.ColumnInt64(9);
-    event.duration = statement.ColumnInt(10);
-    event.stop_action = statement.ColumnInt(11);
-    return event;
+ScheduledEvent ReadEvent(const db::Statement& row) {
+    ScheduledEvent e;
+    row.ReadColumns(e.id, e.name, e.action, e.source_type, e.source_path, e.radio_station_id,
+                    e.scheduled_time, e.repeat_type, e.enabled, e.last_run, e.duration,
+                    e.stop_action);
+    return e;
 }
 
 const char* ActionWord(int action) {
@@ -89,28 +80,19 @@ bool SetEventTime(int id, std::int64_t time) {
 }
 
 std::vector<ScheduledEvent> ListScheduledEvents() {
-    std::vector<ScheduledEvent> events;
     const std::string sql = std::string(kSelectColumns) + "ORDER BY scheduled_time ASC;";
-    db::Statement statement(db::Connection(), sql.c_str());
-    if (!statement.ok()) return events;
-    while (statement.Step() == SQLITE_ROW) {
-        ScheduledEvent event = ReadEvent(statement);
+    return db::ListRows(sql.c_str(), [](const db::Statement& row) {
+        ScheduledEvent event = ReadEvent(row);
         event.display_text = ScheduledEventDisplayText(event);
-        events.push_back(std::move(event));
-    }
-    return events;
+        return event;
+    });
 }
 
 std::vector<ScheduledEvent> ListDueEvents() {
-    std::vector<ScheduledEvent> events;
     const std::string sql = std::string(kSelectColumns) +
                             "WHERE enabled = 1 AND scheduled_time <= ? AND last_run < "
                             "scheduled_time ORDER BY scheduled_time ASC;";
-    db::Statement statement(db::Connection(), sql.c_str());
-    if (!statement.ok()) return events;
-    statement.BindAll(DatabaseNow());
-    while (statement.Step() == SQLITE_ROW) events.push_back(ReadEvent(statement));
-    return events;
+    return db::ListRows(sql.c_str(), ReadEvent, DatabaseNow());
 }
 
 std::string ScheduledEventDisplayText(const ScheduledEvent& event) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace lumen::store::db {
@@ -46,7 +47,21 @@ public:
     double ColumnDouble(int column) const;
     std::string ColumnText(int column) const;
 
+    // The row's columns, from the first, into `out...`, each read as its type asks (int, bool,
+    // std::int64_t, double, std::string).
+    template <class... Out>
+    void ReadColumns(Out&... out) const {
+        int column = 0;
+        (ReadColumn(column++, out), ...);
+    }
+
 private:
+    void ReadColumn(int column, int& out) const { out = ColumnInt(column); }
+    void ReadColumn(int column, bool& out) const { out = ColumnInt(column) != 0; }
+    void ReadColumn(int column, std::int64_t& out) const { out = ColumnInt64(column); }
+    void ReadColumn(int column, double& out) const { out = ColumnDouble(column); }
+    void ReadColumn(int column, std::string& out) const { out = ColumnText(column); }
+
     sqlite3_stmt* stmt_ = nullptr;
     bool bind_failed_ = false;
 };
@@ -70,6 +85,19 @@ int InsertRow(const char* sql, const Args&... args) {
     statement.BindAll(args...);
     if (statement.Step() != SQLITE_DONE) return -1;
     return static_cast<int>(sqlite3_last_insert_rowid(db));
+}
+
+// Runs a query with the given parameters and turns each row into a record with `read` (called
+// with the statement on that row). Empty when the query cannot be prepared.
+template <class Read, class... Args>
+auto ListRows(const char* sql, const Read& read, const Args&... args)
+    -> std::vector<std::invoke_result_t<const Read&, const Statement&>> {
+    std::vector<std::invoke_result_t<const Read&, const Statement&>> rows;
+    Statement statement(Connection(), sql);
+    if (!statement.ok()) return rows;
+    statement.BindAll(args...);
+    while (statement.Step() == SQLITE_ROW) rows.push_back(read(statement));
+    return rows;
 }
 
 // A write transaction around several statements; EndTransaction commits (rolling back when

@@ -6,7 +6,7 @@
 namespace lumen::effects {
 
 const std::array<EffectParameterRow, kEffectParameterCount>& EffectParameterTable() {
-    static constexpr std::array<EffectParameterRow, kEffectParameterCount> table = {{
+    static constexpr std::array<EffectParameterRow, kEffectParameterCount> kTable = {{
         {0, "Volume", "%", 0, 4, 0.02f, 1, -1},
         {1, "Pitch", " semitones", -12, 12, 1, 0, -1},
         {2, "Tempo", "%", -75, 200, 5, 0, -1},
@@ -46,7 +46,7 @@ const std::array<EffectParameterRow, kEffectParameterCount>& EffectParameterTabl
         {36, "3D Listener Y", "", -50, 50, 1, 0, 7},
         {37, "3D Listener Z", "", -50, 50, 1, 0, 7},
     }};
-    return table;
+    return kTable;
 }
 
 float ClampEffectParameter(int id, float value) {

@@ -13,16 +13,16 @@
 #include <system_error>
 #include <utility>
 
+#include "base/ascii_text.h"
+
 namespace lumen::store {
 namespace fs = std::filesystem;
 
 namespace {
 
+// Names and values lose their spaces, tabs and carriage returns at both ends.
 std::string_view Trim(std::string_view s) {
-    size_t start = s.find_first_not_of(" \t\r");
-    if (start == std::string_view::npos) return {};
-    size_t end = s.find_last_not_of(" \t\r");
-    return s.substr(start, end - start + 1);
+    return TrimAscii(s, " \t\r");
 }
 
 std::string LowerAscii(std::string_view text) {
@@ -43,18 +43,6 @@ std::string Unquote(std::string_view value) {
 }
 
 }  // namespace
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]);
-        unsigned char y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
 
 std::string CutToChars(std::string_view text, size_t max_chars) {
     size_t chars = 0;

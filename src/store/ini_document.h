@@ -95,9 +95,6 @@ int RemoveStaleTemporaries(const std::filesystem::path& path);
 // else (a device, a pipe), so that no read can block or go on for ever.
 std::optional<std::string> ReadFileBounded(const std::filesystem::path& path, size_t max_bytes);
 
-// ASCII case-insensitive equality, as the profile functions compare names.
-bool EqualsIgnoreCase(std::string_view a, std::string_view b);
-
 // The first `max_chars` characters of UTF-8 `text` (never splitting a character).
 std::string CutToChars(std::string_view text, size_t max_chars);
 

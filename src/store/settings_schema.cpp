@@ -5,6 +5,7 @@
 #include <array>
 #include <climits>
 
+#include "base/ascii_text.h"
 #include "store/effect_parameter_table.h"
 #include "store/ini_document.h"
 #include "store/settings.h"
@@ -293,8 +294,8 @@ std::vector<SettingRow> BuildRows() {
 }  // namespace
 
 std::span<const SettingRow> SettingsSchema() {
-    static const std::vector<SettingRow> rows = BuildRows();
-    return rows;
+    static const std::vector<SettingRow> kRows = BuildRows();
+    return kRows;
 }
 
 const SettingRow* FindSetting(std::string_view section, std::string_view key) {

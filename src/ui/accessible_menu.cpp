@@ -234,11 +234,11 @@ void AccessibleMenu::AnnounceActiveItem() {
 }
 
 void InstallMenuAccessibility() {
-    static const bool installed = [] {
+    static const bool kInstalled = [] {
         QAccessible::installFactory(MenuFactory);
         return true;
     }();
-    (void)installed;
+    (void)kInstalled;
 }
 
 }  // namespace lumen

@@ -54,12 +54,12 @@ int KeyIdFromEvent(int qt_key, quint32 native_scan_code, Qt::KeyboardModifiers m
     if (qt_key >= Qt::Key_0 && qt_key <= Qt::Key_9) return '0' + (qt_key - Qt::Key_0);
     if (modifiers & Qt::ShiftModifier) {
         // The shifted digit row of a US layout.
-        static const std::pair<int, char> shifted[] = {
+        static const std::pair<int, char> kShifted[] = {
             {Qt::Key_Exclam, '1'},    {Qt::Key_At, '2'},       {Qt::Key_NumberSign, '3'},
             {Qt::Key_Dollar, '4'},    {Qt::Key_Percent, '5'},  {Qt::Key_AsciiCircum, '6'},
             {Qt::Key_Ampersand, '7'}, {Qt::Key_Asterisk, '8'}, {Qt::Key_ParenLeft, '9'},
             {Qt::Key_ParenRight, '0'}};
-        for (auto [key, digit] : shifted)
+        for (auto [key, digit] : kShifted)
             if (qt_key == key) return digit;
     }
     switch (qt_key) {

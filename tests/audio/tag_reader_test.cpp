@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <initializer_list>
 #include <string>
 
+#include "base/ascii_text.h"
 #include "decoding_test_util.h"
 #include "support/temp_folder.h"
 
@@ -22,13 +22,8 @@ std::string Lookup(const TagBlock& block, std::initializer_list<const char*> nam
     for (const char* name : names) {
         const std::string n = name;
         for (const auto& entry : block.entries) {
-            if (entry.size() <= n.size() || entry[n.size()] != '=') continue;
-            bool same = true;
-            for (size_t i = 0; i < n.size() && same; ++i) {
-                same = std::tolower(static_cast<unsigned char>(entry[i])) ==
-                       std::tolower(static_cast<unsigned char>(n[i]));
-            }
-            if (same) return entry.substr(n.size() + 1);
+            if (entry.size() > n.size() && entry[n.size()] == '=' && StartsWithIgnoreCase(entry, n))
+                return entry.substr(n.size() + 1);
         }
     }
     return {};

@@ -5,7 +5,8 @@
 # layer; folders that share a layer never include each other.
 set(LAYERS
     "base"
-    "platform audio speech"
+    "platform"
+    "audio speech"
     "net"
     "store"
     "tempo effects playlist"

@@ -28,15 +28,15 @@ constexpr std::uint32_t kPeerFailedVerification = 60;
 
 class HttpClientTest : public ::testing::Test {
 protected:
-    WebTestEnv env;
-    TempFolder temp;
+    WebTestEnv env_;
+    TempFolder temp_;
 };
 
 TEST_F(HttpClientTest, FetchUrlTextSendsAgentAndBothAcceptLinesAndTakesCapitalScheme) {
-    env.https.Serve("/json", HttpReply::Text("{\"ok\":1}"));
+    env_.https.Serve("/json", HttpReply::Text("{\"ok\":1}"));
     EXPECT_EQ(FetchUrlText("HTTPS://iheart.test/json", "Accept: application/json\r\n"),
               "{\"ok\":1}");
-    const auto requests = env.https.Requests();
+    const auto requests = env_.https.Requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].Header("User-Agent"), "Lumenplayer/1.0");
     EXPECT_EQ(requests[0].HeaderValues("Accept"),
@@ -46,35 +46,35 @@ TEST_F(HttpClientTest, FetchUrlTextSendsAgentAndBothAcceptLinesAndTakesCapitalSc
 TEST_F(HttpClientTest, HttpGetTextRejectsCapitalSchemeWithoutOpeningAnything) {
     FetchDiagnostics d;
     EXPECT_EQ(HttpGetText("HTTPS://feeds.test/feed.xml", &d), "");
-    EXPECT_EQ(d.errorText, "Unsupported URL scheme (expected http:// or https://)");
-    EXPECT_EQ(d.errorCode, 0u);
+    EXPECT_EQ(d.error_text, "Unsupported URL scheme (expected http:// or https://)");
+    EXPECT_EQ(d.error_code, 0u);
     EXPECT_EQ(d.status, 0u);
-    EXPECT_EQ(env.https.ConnectionCount() + env.http.ConnectionCount(), 0);
+    EXPECT_EQ(env_.https.ConnectionCount() + env_.http.ConnectionCount(), 0);
 }
 
 TEST_F(HttpClientTest, HostWithoutPathRequestsRoot) {
-    env.https.Serve("/", HttpReply::Text("root"));
-    env.http.Serve("/", HttpReply::Text("plain root"));
+    env_.https.Serve("/", HttpReply::Text("root"));
+    env_.http.Serve("/", HttpReply::Text("plain root"));
     FetchDiagnostics d;
     EXPECT_EQ(HttpGetText("https://feeds.test", &d), "root");
     EXPECT_EQ(d.status, 200u);
     EXPECT_EQ(HttpGetText("http://feeds.test"), "plain root");
     EXPECT_EQ(FetchUrlText("https://feeds.test"), "root");
-    for (const HttpRequestRecord& r : env.https.Requests()) EXPECT_EQ(r.target, "/");
-    EXPECT_EQ(env.http.Requests().at(0).target, "/");
+    for (const HttpRequestRecord& r : env_.https.Requests()) EXPECT_EQ(r.target, "/");
+    EXPECT_EQ(env_.http.Requests().at(0).target, "/");
 }
 
 TEST_F(HttpClientTest, HttpGetTextDoesNotHonourAPortInsideTheHost) {
-    env.https.Serve("/feed.xml", HttpReply::Text("<rss/>"));
+    env_.https.Serve("/feed.xml", HttpReply::Text("<rss/>"));
     // The whole-URL function reaches the port; the host-and-path one does not.
-    EXPECT_EQ(FetchUrlText(env.https.BaseUrl() + "/feed.xml"), "<rss/>");
-    const int before = env.https.ConnectionCount();
+    EXPECT_EQ(FetchUrlText(env_.https.BaseUrl() + "/feed.xml"), "<rss/>");
+    const int before = env_.https.ConnectionCount();
     FetchDiagnostics d;
-    EXPECT_EQ(HttpGetText(env.https.BaseUrl() + "/feed.xml", &d), "");
+    EXPECT_EQ(HttpGetText(env_.https.BaseUrl() + "/feed.xml", &d), "");
     EXPECT_EQ(d.status, 0u);
-    EXPECT_NE(d.errorCode, 0u);
-    EXPECT_FALSE(d.errorText.empty());
-    EXPECT_EQ(env.https.ConnectionCount(), before);
+    EXPECT_NE(d.error_code, 0u);
+    EXPECT_FALSE(d.error_text.empty());
+    EXPECT_EQ(env_.https.ConnectionCount(), before);
 }
 
 TEST_F(HttpClientTest, ErrorPagesAreReturnedWithTheirDiagnostics) {
@@ -82,13 +82,13 @@ TEST_F(HttpClientTest, ErrorPagesAreReturnedWithTheirDiagnostics) {
     while (page.size() < 1000) page += "Not here. ";
     HttpReply reply = HttpReply::Text(page, "text/html");
     reply.status = 404;
-    env.https.Serve("/missing.xml", reply);
+    env_.https.Serve("/missing.xml", reply);
     EXPECT_EQ(FetchUrlText("https://feeds.test/missing.xml"), page);
     FetchDiagnostics d;
     EXPECT_EQ(HttpGetText("https://feeds.test/missing.xml", &d), page);
     EXPECT_EQ(d.status, 404u);
-    EXPECT_EQ(d.errorCode, 0u);
-    EXPECT_EQ(d.bytesReceived, page.size());
+    EXPECT_EQ(d.error_code, 0u);
+    EXPECT_EQ(d.bytes_received, page.size());
     EXPECT_EQ(d.preview, page.substr(0, 400));
 }
 
@@ -96,16 +96,16 @@ TEST_F(HttpClientTest, UnresolvableNameGivesCodeAndMessageWithoutFullStop) {
     FetchDiagnostics d;
     EXPECT_EQ(HttpGetText("https://no-such-host.invalid/feed.xml", &d), "");
     EXPECT_EQ(d.status, 0u);
-    EXPECT_EQ(d.errorCode, kCouldNotResolve);
-    ASSERT_FALSE(d.errorText.empty());
-    EXPECT_NE(d.errorText.back(), '.');
-    EXPECT_EQ(d.bytesReceived, 0u);
+    EXPECT_EQ(d.error_code, kCouldNotResolve);
+    ASSERT_FALSE(d.error_text.empty());
+    EXPECT_NE(d.error_text.back(), '.');
+    EXPECT_EQ(d.bytes_received, 0u);
     EXPECT_EQ(FetchUrlText("https://no-such-host.invalid/feed.xml"), "");
 }
 
 TEST_F(HttpClientTest, TextStopsAtAZeroByteAndInvalidUtf8IsReplaced) {
-    env.https.Serve("/zero", HttpReply::Text(std::string("abc\0def", 7)));
-    env.https.Serve("/latin1", HttpReply::Text("caf\xE9!"));
+    env_.https.Serve("/zero", HttpReply::Text(std::string("abc\0def", 7)));
+    env_.https.Serve("/latin1", HttpReply::Text("caf\xE9!"));
     struct Case {
         const char* name;
         std::string (*fetch)(const std::string&);
@@ -126,44 +126,44 @@ TEST_F(HttpClientTest, FetchApiTextCutsEachBlockAtItsZeroByte) {
     std::string body(4095, 'a');
     body[10] = '\0';
     body += "tail";
-    env.https.Serve("/api", HttpReply::Text(body));
+    env_.https.Serve("/api", HttpReply::Text(body));
     EXPECT_EQ(FetchApiText("https://feeds.test/api"), std::string(10, 'a') + "tail");
 }
 
 TEST_F(HttpClientTest, AServerThatNeverAnswersTimesOut) {
     HttpReply silent;
     silent.mode = HttpReply::Mode::kNeverAnswer;
-    env.https.Serve("/hang", silent);
+    env_.https.Serve("/hang", silent);
     FetchDiagnostics d;
     EXPECT_EQ(HttpGetText("https://feeds.test/hang", &d), "");
     EXPECT_EQ(d.status, 0u);
-    EXPECT_EQ(d.errorCode, kTimedOut);
+    EXPECT_EQ(d.error_code, kTimedOut);
     EXPECT_EQ(FetchUrlText("https://feeds.test/hang"), "");
 }
 
 TEST_F(HttpClientTest, AStalledBodyEndsWithWhatArrived) {
     HttpReply stall = HttpReply::Text("partial body that never ends");
     stall.mode = HttpReply::Mode::kStallAfterHeaders;
-    stall.stallAfterBytes = 7;
-    env.https.Serve("/stall", stall);
+    stall.stall_after_bytes = 7;
+    env_.https.Serve("/stall", stall);
     FetchDiagnostics d;
     EXPECT_EQ(HttpGetText("https://feeds.test/stall", &d), "partial");
     EXPECT_EQ(d.status, 200u);
-    EXPECT_EQ(d.errorCode, kTimedOut);
+    EXPECT_EQ(d.error_code, kTimedOut);
 }
 
 TEST_F(HttpClientTest, TextBodiesStopAtTheCap) {
-    env.Adjust([](WebConfig& c) { c.limits.textBodyCap = 65536; });
-    env.https.Serve("/big", HttpReply::Text(std::string(300000, 'x')));
+    env_.Adjust([](WebConfig& c) { c.limits.text_body_cap = 65536; });
+    env_.https.Serve("/big", HttpReply::Text(std::string(300000, 'x')));
     FetchDiagnostics d;
     EXPECT_EQ(HttpGetText("https://feeds.test/big", &d).size(), 65536u);
-    EXPECT_EQ(d.bytesReceived, 65536u);
-    EXPECT_EQ(d.errorCode, 0u);
+    EXPECT_EQ(d.bytes_received, 65536u);
+    EXPECT_EQ(d.error_code, 0u);
     EXPECT_EQ(FetchUrlText("https://feeds.test/big").size(), 65536u);
 }
 
 TEST_F(HttpClientTest, CredentialsAnswerTheChallenge) {
-    env.https.Route("/private.xml", [](const HttpRequestRecord& r) {
+    env_.https.Route("/private.xml", [](const HttpRequestRecord& r) {
         // "reader:s3cret" in Base64.
         if (r.Header("Authorization") == "Basic cmVhZGVyOnMzY3JldA==")
             return HttpReply::Text("<rss>members</rss>");
@@ -177,7 +177,7 @@ TEST_F(HttpClientTest, CredentialsAnswerTheChallenge) {
               "<rss>members</rss>");
     EXPECT_EQ(d.status, 200u);
     // Challenge first, then the answer.
-    const auto requests = env.https.Requests();
+    const auto requests = env_.https.Requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].Header("Authorization"), "");
 
@@ -185,29 +185,29 @@ TEST_F(HttpClientTest, CredentialsAnswerTheChallenge) {
     EXPECT_EQ(HttpGetTextWithCredentials("https://feeds.test/private.xml", "", "", &anonymous),
               "denied");
     EXPECT_EQ(anonymous.status, 401u);
-    EXPECT_EQ(env.https.Requests().back().Header("Authorization"), "");
+    EXPECT_EQ(env_.https.Requests().back().Header("Authorization"), "");
 }
 
 TEST_F(HttpClientTest, CertificatesAreVerified) {
-    env.https.Serve("/feed.xml", HttpReply::Text("<rss/>"));
-    env.Adjust([](WebConfig& c) { c.test.caFile.clear(); });  // the system store only
+    env_.https.Serve("/feed.xml", HttpReply::Text("<rss/>"));
+    env_.Adjust([](WebConfig& c) { c.test.ca_file.clear(); });  // the system store only
     FetchDiagnostics d;
     EXPECT_EQ(HttpGetText("https://feeds.test/feed.xml", &d), "");
     EXPECT_EQ(d.status, 0u);
-    EXPECT_EQ(d.errorCode, kPeerFailedVerification);
+    EXPECT_EQ(d.error_code, kPeerFailedVerification);
     EXPECT_EQ(FetchUrlText("https://feeds.test/feed.xml"), "");
 }
 
 TEST_F(HttpClientTest, RedirectsAreFollowedButNeverToOtherSchemes) {
-    env.http.Serve("/old.xml", HttpReply::Redirect(301, "https://feeds.test/new.xml"));
-    env.https.Serve("/new.xml", HttpReply::Text("<rss>moved</rss>"));
-    env.https.Serve("/evil", HttpReply::Redirect(302, "file:///etc/passwd"));
+    env_.http.Serve("/old.xml", HttpReply::Redirect(301, "https://feeds.test/new.xml"));
+    env_.https.Serve("/new.xml", HttpReply::Text("<rss>moved</rss>"));
+    env_.https.Serve("/evil", HttpReply::Redirect(302, "file:///etc/passwd"));
     EXPECT_EQ(HttpGetText("http://feeds.test/old.xml"), "<rss>moved</rss>");
     EXPECT_EQ(FetchUrlText("http://feeds.test/old.xml"), "<rss>moved</rss>");
     EXPECT_EQ(FetchUrlText("https://feeds.test/evil").find("root:"), std::string::npos);
     EXPECT_EQ(FetchUrlText("file:///etc/passwd"), "");
     std::atomic<bool> cancel{false};
-    EXPECT_FALSE(DownloadUrlToFile("file:///etc/passwd", temp / "passwd", cancel));
+    EXPECT_FALSE(DownloadUrlToFile("file:///etc/passwd", temp_ / "passwd", cancel));
 }
 
 TEST(WinInetErrorTextTest, TrimmedMessageAndEmptyForZero) {
@@ -222,9 +222,9 @@ TEST(WinInetErrorTextTest, TrimmedMessageAndEmptyForZero) {
 
 TEST_F(HttpClientTest, DownloadUrlToFileCreatesTheFolderAndWritesTheBody) {
     const std::string audio(100000, 'm');
-    env.https.Serve("/ep.mp3", HttpReply::Text(audio, "audio/mpeg"));
+    env_.https.Serve("/ep.mp3", HttpReply::Text(audio, "audio/mpeg"));
     std::atomic<bool> cancel{false};
-    const fs::path target = temp / "Show/ep.mp3";
+    const fs::path target = temp_ / "Show/ep.mp3";
     ASSERT_TRUE(DownloadUrlToFile("https://cdn.test/ep.mp3", target, cancel));
     EXPECT_EQ(testing::ReadFile(target), audio);
 }
@@ -232,12 +232,12 @@ TEST_F(HttpClientTest, DownloadUrlToFileCreatesTheFolderAndWritesTheBody) {
 TEST_F(HttpClientTest, DownloadUrlToFileLeavesNothingBehindWhenItDoesNotFinish) {
     HttpReply stall = HttpReply::Text(std::string(50000, 'm'));
     stall.mode = HttpReply::Mode::kStallAfterHeaders;
-    stall.stallAfterBytes = 20000;
-    env.https.Serve("/stall.mp3", stall);
+    stall.stall_after_bytes = 20000;
+    env_.https.Serve("/stall.mp3", stall);
     HttpReply missing = HttpReply::Text("gone");
     missing.status = 404;
-    env.https.Serve("/missing.mp3", missing);
-    env.https.Serve("/ep.mp3", HttpReply::Text(std::string(50000, 'm')));
+    env_.https.Serve("/missing.mp3", missing);
+    env_.https.Serve("/ep.mp3", HttpReply::Text(std::string(50000, 'm')));
 
     struct Case {
         const char* url;
@@ -251,7 +251,7 @@ TEST_F(HttpClientTest, DownloadUrlToFileLeavesNothingBehindWhenItDoesNotFinish) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);
         std::atomic<bool> cancel{c.cancelled};
-        const fs::path target = temp / "episode.mp3";
+        const fs::path target = temp_ / "episode.mp3";
         EXPECT_FALSE(DownloadUrlToFile(c.url, target, cancel));
         EXPECT_FALSE(fs::exists(target));
     }
@@ -259,8 +259,8 @@ TEST_F(HttpClientTest, DownloadUrlToFileLeavesNothingBehindWhenItDoesNotFinish) 
 
 TEST_F(HttpClientTest, DownloadFileWithProgressReportsAndCancels) {
     const std::string body(200000, 'z');
-    env.https.Serve("/release.tar.gz", HttpReply::Text(body, "application/gzip"));
-    const fs::path target = temp / "release.tar.gz";
+    env_.https.Serve("/release.tar.gz", HttpReply::Text(body, "application/gzip"));
+    const fs::path target = temp_ / "release.tar.gz";
 
     std::vector<std::pair<std::uint64_t, std::uint64_t>> calls;
     ASSERT_TRUE(DownloadFileWithProgress(
@@ -284,11 +284,11 @@ TEST_F(HttpClientTest, DownloadFileWithProgressReportsAndCancels) {
 }
 
 TEST_F(HttpClientTest, DownloadFileWithProgressSpendsItsRedirectBudget) {
-    env.https.Serve("/r1", HttpReply::Redirect(302, "https://release.test/r2"));
-    env.https.Serve("/r2", HttpReply::Redirect(301, "/r3"));
-    env.https.Serve("/r3", HttpReply::Redirect(307, "https://cdn.test/file.bin"));
-    env.https.Serve("/file.bin", HttpReply::Text("payload"));
-    const fs::path target = temp / "file.bin";
+    env_.https.Serve("/r1", HttpReply::Redirect(302, "https://release.test/r2"));
+    env_.https.Serve("/r2", HttpReply::Redirect(301, "/r3"));
+    env_.https.Serve("/r3", HttpReply::Redirect(307, "https://cdn.test/file.bin"));
+    env_.https.Serve("/file.bin", HttpReply::Text("payload"));
+    const fs::path target = temp_ / "file.bin";
 
     EXPECT_FALSE(DownloadFileWithProgress("https://release.test/r1", target, nullptr, 2));
     EXPECT_FALSE(fs::exists(target));
@@ -298,14 +298,14 @@ TEST_F(HttpClientTest, DownloadFileWithProgressSpendsItsRedirectBudget) {
 }
 
 TEST_F(HttpClientTest, HttpsDownloadReplaceSwapsOnlyAVerifiedFile) {
-    const fs::path target = temp / "yt-dlp";
+    const fs::path target = temp_ / "yt-dlp";
     testing::WriteFile(target, "old");
     fs::permissions(target, fs::perms::owner_all);
-    env.https.Serve("/latest", HttpReply::Redirect(302, "https://cdn.test/yt-dlp-2024"));
-    env.https.Serve("/yt-dlp-2024", HttpReply::Text("new program"));
+    env_.https.Serve("/latest", HttpReply::Redirect(302, "https://cdn.test/yt-dlp-2024"));
+    env_.https.Serve("/yt-dlp-2024", HttpReply::Text("new program"));
     HttpReply missing = HttpReply::Text("no");
     missing.status = 404;
-    env.https.Serve("/missing", missing);
+    env_.https.Serve("/missing", missing);
 
     auto reject = [](const fs::path&) { return false; };
     std::string verified;
@@ -333,18 +333,18 @@ TEST_F(HttpClientTest, HttpsDownloadReplaceSwapsOnlyAVerifiedFile) {
 // The release requests end when their cancel flag is set, even while the server says nothing:
 // with long time-outs, only the flag can end them.
 TEST_F(HttpClientTest, ReleaseRequestsEndWhenTheirCancelFlagIsSet) {
-    env.Adjust([](WebConfig& c) {
-        c.limits.connectTimeoutMs = 120000;
-        c.limits.stallSeconds = 120;
+    env_.Adjust([](WebConfig& c) {
+        c.limits.connect_timeout_ms = 120000;
+        c.limits.stall_seconds = 120;
     });
     HttpReply silent;
     silent.mode = HttpReply::Mode::kNeverAnswer;
-    env.https.Serve("/hang", silent);
+    env_.https.Serve("/hang", silent);
     HttpReply stall = HttpReply::Text(std::string(100000, 'x'));
     stall.mode = HttpReply::Mode::kStallAfterHeaders;
-    stall.stallAfterBytes = 10;
-    env.https.Serve("/stall.tar.gz", stall);
-    const fs::path target = temp / "release.tar.gz";
+    stall.stall_after_bytes = 10;
+    env_.https.Serve("/stall.tar.gz", stall);
+    const fs::path target = temp_ / "release.tar.gz";
 
     struct Case {
         const char* path;
@@ -368,9 +368,9 @@ TEST_F(HttpClientTest, ReleaseRequestsEndWhenTheirCancelFlagIsSet) {
     };
     for (const Case& c : cases) {
         std::atomic<bool> cancel{false};
-        const std::size_t before = env.https.Requests().size();
+        const std::size_t before = env_.https.Requests().size();
         std::thread canceller([&] {
-            while (env.https.Requests().size() == before)
+            while (env_.https.Requests().size() == before)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             cancel = true;
         });
@@ -384,9 +384,9 @@ TEST_F(HttpClientTest, ReleaseRequestsEndWhenTheirCancelFlagIsSet) {
 }
 
 TEST_F(HttpClientTest, HttpsGetBodyAndReleaseApiGet) {
-    env.https.Serve("/sums", HttpReply::Text("abc  yt-dlp\n"));
-    env.https.Serve("/empty", HttpReply::Text(""));
-    env.https.Serve("/repos/x/releases/latest", HttpReply::Text("{\"tag_name\":\"v1.26\"}"));
+    env_.https.Serve("/sums", HttpReply::Text("abc  yt-dlp\n"));
+    env_.https.Serve("/empty", HttpReply::Text(""));
+    env_.https.Serve("/repos/x/releases/latest", HttpReply::Text("{\"tag_name\":\"v1.26\"}"));
     std::string body = "stale";
     EXPECT_TRUE(HttpsGetBody("release.test", "/sums", body));
     EXPECT_EQ(body, "abc  yt-dlp\n");
@@ -395,7 +395,7 @@ TEST_F(HttpClientTest, HttpsGetBodyAndReleaseApiGet) {
 
     EXPECT_EQ(ReleaseApiGet("release.test", "/repos/x/releases/latest", true),
               "{\"tag_name\":\"v1.26\"}");
-    const HttpRequestRecord last = env.https.Requests().back();
+    const HttpRequestRecord last = env_.https.Requests().back();
     EXPECT_EQ(last.Header("Accept"), "application/vnd.github.v3+json");
     EXPECT_EQ(last.HeaderValues("User-Agent"), std::vector<std::string>{"Lumenplayer/1.0"});
 }

@@ -13,13 +13,10 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "base/ascii_text.h"
+
 namespace lumen::testing {
 namespace {
-
-std::string Lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 const char* Reason(int status) {
     switch (status) {
@@ -88,7 +85,7 @@ private:
 std::vector<std::string> HttpRequestRecord::HeaderValues(const std::string& name) const {
     std::vector<std::string> values;
     for (const auto& [key, value] : headers) {
-        if (Lower(key) == Lower(name)) values.push_back(value);
+        if (EqualsIgnoreCase(key, name)) values.push_back(value);
     }
     return values;
 }
@@ -98,10 +95,10 @@ std::string HttpRequestRecord::Header(const std::string& name) const {
     return values.empty() ? std::string() : values.front();
 }
 
-HttpReply HttpReply::Text(std::string body, std::string contentType) {
+HttpReply HttpReply::Text(std::string body, std::string content_type) {
     HttpReply reply;
     reply.body = std::move(body);
-    reply.headers.emplace_back("Content-Type", std::move(contentType));
+    reply.headers.emplace_back("Content-Type", std::move(content_type));
     return reply;
 }
 
@@ -129,42 +126,42 @@ TestHttpServer::TestHttpServer(Kind kind) : kind_(kind) {
                 1) {
             throw std::runtime_error("test certificate missing");
         }
-        sslContext_ = context;
+        ssl_context_ = context;
     }
-    listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     int one = 1;
-    ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    ::setsockopt(listen_fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = 0;
-    if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listenFd_, 64) != 0) {
+    if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listen_fd_, 64) != 0) {
         throw std::runtime_error("cannot listen on 127.0.0.1");
     }
     socklen_t length = sizeof address;
-    ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length);
+    ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&address), &length);
     port_ = ntohs(address.sin_port);
-    acceptThread_ = std::thread([this] { AcceptLoop(); });
+    accept_thread_ = std::thread([this] { AcceptLoop(); });
 }
 
 TestHttpServer::~TestHttpServer() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
-        for (int fd : openFds_) ::shutdown(fd, SHUT_RDWR);
+        for (int fd : open_fds_) ::shutdown(fd, SHUT_RDWR);
     }
     stopped_.notify_all();
-    ::shutdown(listenFd_, SHUT_RDWR);
-    acceptThread_.join();
-    ::close(listenFd_);
+    ::shutdown(listen_fd_, SHUT_RDWR);
+    accept_thread_.join();
+    ::close(listen_fd_);
     std::vector<std::thread> workers;
     {
         std::lock_guard lock(mutex_);
         workers.swap(workers_);
     }
     for (std::thread& worker : workers) worker.join();
-    if (sslContext_ != nullptr) SSL_CTX_free(static_cast<SSL_CTX*>(sslContext_));
+    if (ssl_context_ != nullptr) SSL_CTX_free(static_cast<SSL_CTX*>(ssl_context_));
 }
 
 std::string TestHttpServer::BaseUrl() const {
@@ -188,9 +185,9 @@ std::vector<HttpRequestRecord> TestHttpServer::Requests() const {
 
 void TestHttpServer::AcceptLoop() {
     while (!stopping_) {
-        pollfd p{listenFd_, POLLIN, 0};
+        pollfd p{listen_fd_, POLLIN, 0};
         if (::poll(&p, 1, 200) <= 0) continue;
-        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+        const int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) continue;
         if (stopping_) {
             ::close(fd);
@@ -200,14 +197,14 @@ void TestHttpServer::AcceptLoop() {
         timeval timeout{10, 0};
         ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
         std::lock_guard lock(mutex_);
-        openFds_.push_back(fd);
+        open_fds_.push_back(fd);
         workers_.emplace_back([this, fd] { Handle(fd); });
     }
 }
 
 void TestHttpServer::Handle(int fd) {
     {
-        Stream stream(fd, static_cast<SSL_CTX*>(sslContext_));
+        Stream stream(fd, static_cast<SSL_CTX*>(ssl_context_));
         std::string head;
         char buffer[4096];
         while (stream.ok() && head.find("\r\n\r\n") == std::string::npos && head.size() < 65536) {
@@ -218,14 +215,14 @@ void TestHttpServer::Handle(int fd) {
         const std::size_t end = head.find("\r\n\r\n");
         if (stream.ok() && end != std::string::npos) {
             HttpRequestRecord request;
-            std::size_t lineEnd = head.find("\r\n");
-            const std::string first = head.substr(0, lineEnd);
+            std::size_t line_end = head.find("\r\n");
+            const std::string first = head.substr(0, line_end);
             const std::size_t sp1 = first.find(' ');
             const std::size_t sp2 = first.find(' ', sp1 + 1);
             request.method = first.substr(0, sp1);
             request.target = first.substr(sp1 + 1, sp2 - sp1 - 1);
             request.path = request.target.substr(0, request.target.find('?'));
-            std::size_t pos = lineEnd + 2;
+            std::size_t pos = line_end + 2;
             while (pos < end) {
                 const std::size_t next = head.find("\r\n", pos);
                 const std::string line = head.substr(pos, next - pos);
@@ -251,12 +248,12 @@ void TestHttpServer::Handle(int fd) {
                 reply = HttpReply::Text("<html><body>Not Found</body></html>", "text/html");
                 reply.status = 404;
             }
-            auto waitForStop = [this] {
+            auto wait_for_stop = [this] {
                 std::unique_lock lock(mutex_);
                 stopped_.wait(lock, [this] { return stopping_.load(); });
             };
             if (reply.mode == HttpReply::Mode::kNeverAnswer) {
-                waitForStop();
+                wait_for_stop();
             } else if (reply.mode != HttpReply::Mode::kCloseWithoutAnswer) {
                 std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " " +
                                   Reason(reply.status) + "\r\n";
@@ -264,9 +261,9 @@ void TestHttpServer::Handle(int fd) {
                 out += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
                 out += "Connection: close\r\n\r\n";
                 if (reply.mode == HttpReply::Mode::kStallAfterHeaders) {
-                    out.append(reply.body, 0, std::min(reply.stallAfterBytes, reply.body.size()));
+                    out.append(reply.body, 0, std::min(reply.stall_after_bytes, reply.body.size()));
                     stream.Write(out);
-                    waitForStop();
+                    wait_for_stop();
                 } else if (request.method != "HEAD") {
                     out += reply.body;
                     stream.Write(out);
@@ -277,7 +274,7 @@ void TestHttpServer::Handle(int fd) {
         }
     }
     std::lock_guard lock(mutex_);
-    openFds_.erase(std::remove(openFds_.begin(), openFds_.end(), fd), openFds_.end());
+    open_fds_.erase(std::remove(open_fds_.begin(), open_fds_.end(), fd), open_fds_.end());
     ::close(fd);
 }
 

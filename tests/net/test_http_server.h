@@ -30,16 +30,16 @@ struct HttpReply {
     enum class Mode {
         kNormal,
         kNeverAnswer,         // read the request, then say nothing until the server stops
-        kStallAfterHeaders,   // send the headers and `stallAfterBytes` of the body, then wait
+        kStallAfterHeaders,   // send the headers and `stall_after_bytes` of the body, then wait
         kCloseWithoutAnswer,  // read the request and hang up
     };
     int status = 200;
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
     Mode mode = Mode::kNormal;
-    std::size_t stallAfterBytes = 0;
+    std::size_t stall_after_bytes = 0;
 
-    static HttpReply Text(std::string body, std::string contentType = "text/plain");
+    static HttpReply Text(std::string body, std::string content_type = "text/plain");
     static HttpReply Redirect(int status, std::string location);
 };
 
@@ -71,18 +71,18 @@ private:
     void Handle(int fd);
 
     Kind kind_;
-    int listenFd_ = -1;
+    int listen_fd_ = -1;
     int port_ = 0;
-    void* sslContext_ = nullptr;
+    void* ssl_context_ = nullptr;
     std::atomic<bool> stopping_{false};
     std::atomic<int> connections_{0};
     mutable std::mutex mutex_;
     std::condition_variable stopped_;
     std::map<std::string, HttpHandler> routes_;
     std::vector<HttpRequestRecord> requests_;
-    std::vector<int> openFds_;
+    std::vector<int> open_fds_;
     std::vector<std::thread> workers_;
-    std::thread acceptThread_;
+    std::thread accept_thread_;
 };
 
 }  // namespace lumen::testing

@@ -39,5 +39,34 @@ TEST(Utf8TextTest, CharacterSteppingAndNumbers) {
     EXPECT_EQ(EncodeUtf8(0xD800), "\xEF\xBF\xBD");
 }
 
+TEST(Utf8TextTest, ReplaceAllNeverSearchesWhatItWrote) {
+    const struct {
+        std::string_view text, from, to, out;
+    } cases[] = {
+        {"a &amp; b &amp; c", "&amp;", "&", "a & b & c"},
+        {"&amp;amp;", "&amp;", "&", "&amp;"},
+        {"aaa", "a", "aa", "aaaaaa"},
+        {"no match", "x", "y", "no match"},
+        {"</p>", "</p>", "\n\n", "\n\n"},
+        {"text", "", "x", "text"},
+        {"", "a", "b", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ReplaceAll(c.text, c.from, c.to), c.out) << c.text;
+}
+
+TEST(Utf8TextTest, NextUnescapedQuoteSkipsBackslashedOnes) {
+    const struct {
+        std::string_view text;
+        std::size_t from, at;
+    } cases[] = {
+        {R"("name")", 1, 5},
+        {R"(a \"b\" c" d)", 0, 9},
+        {R"(no quote)", 0, std::string_view::npos},
+        {R"(x\")", 0, std::string_view::npos},
+        {R"("")", 0, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(NextUnescapedQuote(c.text, c.from), c.at) << c.text;
+}
+
 }  // namespace
 }  // namespace lumen::net

@@ -18,22 +18,22 @@ class WebTestEnv {
 public:
     WebTestEnv() : http(TestHttpServer::Kind::kPlain), https(TestHttpServer::Kind::kTls) {
         net::WebConfig config;
-        config.hosts.radioBrowser = "radio-browser.test";
-        config.hosts.tuneIn = "tunein.test";
-        config.hosts.iHeart = "iheart.test";
-        config.hosts.iTunes = "itunes.test";
-        config.limits.connectTimeoutMs = 3000;
-        config.limits.stallSeconds = 1;
-        config.limits.downloadConnectTimeoutMs = 3000;
-        config.limits.downloadStallSeconds = 1;
-        config.test.caFile = TestHttpServer::CaFile();
-        config.test.bypassProxy = true;
+        config.hosts.radio_browser = "radio-browser.test";
+        config.hosts.tune_in = "tunein.test";
+        config.hosts.iheart = "iheart.test";
+        config.hosts.itunes = "itunes.test";
+        config.limits.connect_timeout_ms = 3000;
+        config.limits.stall_seconds = 1;
+        config.limits.download_connect_timeout_ms = 3000;
+        config.limits.download_stall_seconds = 1;
+        config.test.ca_file = TestHttpServer::CaFile();
+        config.test.bypass_proxy = true;
         for (const char* name : {"radio-browser.test", "tunein.test", "iheart.test", "itunes.test",
                                  "feeds.test", "release.test", "cdn.test"}) {
-            config.test.connectTo.push_back(std::string(name) +
-                                            ":443:127.0.0.1:" + std::to_string(https.port()));
-            config.test.connectTo.push_back(std::string(name) +
-                                            ":80:127.0.0.1:" + std::to_string(http.port()));
+            config.test.connect_to.push_back(std::string(name) +
+                                             ":443:127.0.0.1:" + std::to_string(https.port()));
+            config.test.connect_to.push_back(std::string(name) +
+                                             ":80:127.0.0.1:" + std::to_string(http.port()));
         }
         net::SetWebConfig(config);
     }
@@ -58,14 +58,6 @@ inline std::string WebFixture(const std::string& name) {
     std::ostringstream content;
     content << in.rdbuf();
     return content.str();
-}
-
-// Every `from` in `text` replaced by `to` (placeholders in fixtures such as {{CDN}}).
-inline std::string Substitute(std::string text, const std::string& from, const std::string& to) {
-    for (std::size_t at = text.find(from); at != std::string::npos;
-         at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
 }
 
 }  // namespace lumen::testing

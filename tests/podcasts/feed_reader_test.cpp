@@ -4,6 +4,7 @@
 
 #include "base/log.h"
 #include "net/http_client.h"
+#include "net/utf8_text.h"
 #include "net/web_test_env.h"
 #include "support/temp_folder.h"
 
@@ -12,32 +13,32 @@ namespace {
 
 using testing::HttpReply;
 using testing::HttpRequestRecord;
-using testing::Substitute;
 using testing::WebFixture;
 using testing::WebTestEnv;
 
 class FeedReaderTest : public ::testing::Test {
 protected:
-    WebTestEnv env;
+    WebTestEnv env_;
 };
 
 TEST_F(FeedReaderTest, FeedWithChapters) {
-    env.https.Serve("/chaptered.xml", HttpReply::Text(Substitute(WebFixture("podcast_chapters.xml"),
-                                                                 "{{FEEDS}}", "https://feeds.test"),
-                                                      "application/rss+xml"));
-    env.https.Serve("/chapters/ep1.json", HttpReply::Text(WebFixture("chapters.json")));
+    env_.https.Serve("/chaptered.xml",
+                     HttpReply::Text(net::ReplaceAll(WebFixture("podcast_chapters.xml"),
+                                                     "{{FEEDS}}", "https://feeds.test"),
+                                     "application/rss+xml"));
+    env_.https.Serve("/chapters/ep1.json", HttpReply::Text(WebFixture("chapters.json")));
     std::string title;
     std::vector<PodcastEpisode> episodes;
     net::FetchDiagnostics d;
     ASSERT_TRUE(ParseFeed("https://feeds.test/chaptered.xml", "", "", title, episodes, &d));
     EXPECT_EQ(title, "Chaptered Podcast");
     EXPECT_EQ(d.status, 200u);
-    EXPECT_EQ(d.itemTags, 2);
-    EXPECT_EQ(d.episodesExtracted, 2);
-    ASSERT_EQ(episodes[0].chaptersUrl, "https://feeds.test/chapters/ep1.json");
+    EXPECT_EQ(d.item_tags, 2);
+    EXPECT_EQ(d.episodes_extracted, 2);
+    ASSERT_EQ(episodes[0].chapters_url, "https://feeds.test/chapters/ep1.json");
 
     std::vector<PodcastChapter> chapters;
-    ASSERT_TRUE(FetchPodcastChapters(episodes[0].chaptersUrl, chapters));
+    ASSERT_TRUE(FetchPodcastChapters(episodes[0].chapters_url, chapters));
     ASSERT_EQ(chapters.size(), 4u);
     EXPECT_EQ(chapters[2].title, "Listener mail");
     EXPECT_FALSE(FetchPodcastChapters("", chapters));
@@ -46,7 +47,7 @@ TEST_F(FeedReaderTest, FeedWithChapters) {
 }
 
 TEST_F(FeedReaderTest, FeedBehindAPassword) {
-    env.https.Route("/members.xml", [](const HttpRequestRecord& r) {
+    env_.https.Route("/members.xml", [](const HttpRequestRecord& r) {
         if (r.Header("Authorization") == "Basic cmVhZGVyOnMzY3JldA==")
             return HttpReply::Text(WebFixture("podcast_cdata.xml"));
         HttpReply denied = HttpReply::Text("<html>Sign in</html>", "text/html");
@@ -62,7 +63,7 @@ TEST_F(FeedReaderTest, FeedBehindAPassword) {
     net::FetchDiagnostics d;
     EXPECT_FALSE(ParseFeed("https://feeds.test/members.xml", "", "", title, episodes, &d));
     EXPECT_EQ(d.status, 401u);
-    EXPECT_EQ(d.itemTags, 0);
+    EXPECT_EQ(d.item_tags, 0);
     EXPECT_NE(FormatFeedReport("https://feeds.test/members.xml", d)
                   .find("Response preview (first 400 chars):\r\n<html>Sign in</html>"),
               std::string::npos);
@@ -85,8 +86,8 @@ TEST_F(FeedReaderTest, ReportOfAFeedThatCannotBeReached) {
 TEST_F(FeedReaderTest, SecretsStayOutOfTheLog) {
     testing::TempFolder temp;
     StartLog(temp / "lumenplayer.log");
-    env.Adjust([](net::WebConfig& c) { c.limits.textBodyCap = 1000; });
-    env.https.Serve("/big.xml", HttpReply::Text(std::string(5000, 'x')));
+    env_.Adjust([](net::WebConfig& c) { c.limits.text_body_cap = 1000; });
+    env_.https.Serve("/big.xml", HttpReply::Text(std::string(5000, 'x')));
     EXPECT_EQ(net::FetchUrlText("https://reader:s3cret@feeds.test/big.xml").size(), 1000u);
     std::string title;
     std::vector<PodcastEpisode> episodes;

@@ -84,21 +84,21 @@ TEST(FeedScanTest, OrdinaryPodcast) {
     net::FetchDiagnostics d;
     ASSERT_TRUE(ParseFeedText(WebFixture("podcast_rss2.xml"), title, episodes, &d));
     EXPECT_EQ(title, "The Example Show");
-    EXPECT_EQ(d.itemTags, 12);
-    EXPECT_EQ(d.episodesExtracted, 10);
+    EXPECT_EQ(d.item_tags, 12);
+    EXPECT_EQ(d.episodes_extracted, 10);
     ASSERT_EQ(episodes.size(), 10u);
     const PodcastEpisode& first = episodes[0];
     EXPECT_EQ(first.title, "Episode 1: The Story Continues");
-    EXPECT_EQ(first.audioUrl, "https://media.example.com/show/episode01.mp3");
+    EXPECT_EQ(first.audio_url, "https://media.example.com/show/episode01.mp3");
     EXPECT_EQ(first.description, "<p>Notes for episode 1.</p>");
-    EXPECT_EQ(first.pubDate, "Mon, 01 Jan 2024 08:00:00 GMT");
+    EXPECT_EQ(first.pub_date, "Mon, 01 Jan 2024 08:00:00 GMT");
     EXPECT_EQ(first.guid, "show-episode-1");
-    EXPECT_EQ(first.durationSeconds, 3723);
-    EXPECT_EQ(first.chaptersUrl, "");
-    EXPECT_EQ(episodes[1].durationSeconds, 2710);
-    EXPECT_EQ(episodes[2].durationSeconds, 3600);
+    EXPECT_EQ(first.duration_seconds, 3723);
+    EXPECT_EQ(first.chapters_url, "");
+    EXPECT_EQ(episodes[1].duration_seconds, 2710);
+    EXPECT_EQ(episodes[2].duration_seconds, 3600);
     EXPECT_EQ(episodes[3].title, "Episode 5: The Story Continues");  // 4 has no enclosure
-    EXPECT_EQ(episodes[3].durationSeconds, 59);
+    EXPECT_EQ(episodes[3].duration_seconds, 59);
 }
 
 TEST(FeedScanTest, CdataAndEntities) {
@@ -108,13 +108,13 @@ TEST(FeedScanTest, CdataAndEntities) {
     EXPECT_EQ(title, "Tom & Jerry's Caf\xC3\xA9 Talk");
     ASSERT_EQ(episodes.size(), 2u);
     EXPECT_EQ(episodes[0].title, "Q&A: Rock & Roll");
-    EXPECT_EQ(episodes[0].audioUrl, "https://cdn.example.com/qa.mp3");
+    EXPECT_EQ(episodes[0].audio_url, "https://cdn.example.com/qa.mp3");
     EXPECT_EQ(HtmlToText(episodes[0].description), "One\r\n\r\nTwo\r\n\r\n");
-    EXPECT_EQ(episodes[0].durationSeconds, 2710);
+    EXPECT_EQ(episodes[0].duration_seconds, 2710);
     EXPECT_EQ(episodes[1].title,
               "It\xE2\x80\x99s <here> \xE2\x80\x99now\xE2\x80\x99 &#x1F600;  end \"q\" 'a'");
     // The enclosure URL is taken raw.
-    EXPECT_EQ(episodes[1].audioUrl, "https://cdn.example.com/second.mp3?token=a&amp;b=1");
+    EXPECT_EQ(episodes[1].audio_url, "https://cdn.example.com/second.mp3?token=a&amp;b=1");
     EXPECT_EQ(HtmlToText(episodes[1].description), "Line\r\nbreak & morex\r\ny");
 }
 
@@ -123,19 +123,19 @@ TEST(FeedScanTest, ChaptersLinkAndDocument) {
     std::vector<PodcastEpisode> episodes;
     ASSERT_TRUE(ParseFeedText(WebFixture("podcast_chapters.xml"), title, episodes));
     ASSERT_EQ(episodes.size(), 2u);
-    EXPECT_EQ(episodes[0].chaptersUrl, "{{FEEDS}}/chapters/ep1.json");
-    EXPECT_EQ(episodes[1].chaptersUrl, "");
+    EXPECT_EQ(episodes[0].chapters_url, "{{FEEDS}}/chapters/ep1.json");
+    EXPECT_EQ(episodes[1].chapters_url, "");
 
     std::vector<PodcastChapter> chapters{PodcastChapter{}};
     ASSERT_TRUE(ParseChaptersText(WebFixture("chapters.json"), chapters));
     ASSERT_EQ(chapters.size(), 4u);
-    EXPECT_EQ(chapters[0].startSeconds, 0.0);
+    EXPECT_EQ(chapters[0].start_seconds, 0.0);
     EXPECT_EQ(chapters[0].title, "Intro");
-    EXPECT_EQ(chapters[1].startSeconds, 62.5);
+    EXPECT_EQ(chapters[1].start_seconds, 62.5);
     EXPECT_EQ(chapters[1].title, "The \\\"big\\\" {topic}");
-    EXPECT_EQ(chapters[2].startSeconds, 1805.25);
+    EXPECT_EQ(chapters[2].start_seconds, 1805.25);
     EXPECT_EQ(chapters[2].title, "Listener mail");
-    EXPECT_EQ(chapters[3].startSeconds, 3500.0);
+    EXPECT_EQ(chapters[3].start_seconds, 3500.0);
     EXPECT_EQ(chapters[3].title, "");
 
     EXPECT_FALSE(ParseChaptersText("{\"chapters\"}", chapters));
@@ -153,8 +153,8 @@ TEST(FeedScanTest, MalformedFeedsNeverFail) {
     EXPECT_EQ(title, "kept");
     ASSERT_EQ(episodes.size(), 1u);
     EXPECT_EQ(episodes[0].title, "First");
-    EXPECT_EQ(d.itemTags, 3);  // the third "<item" has no end: the scan stops there
-    EXPECT_EQ(d.episodesExtracted, 1);
+    EXPECT_EQ(d.item_tags, 3);  // the third "<item" has no end: the scan stops there
+    EXPECT_EQ(d.episodes_extracted, 1);
 
     for (const char* text : {"", "<", "<item", "<item></item>", "<rss><channel></channel></rss>",
                              "<item><title>T</title><enclosure url=\"</item>",
@@ -166,8 +166,8 @@ TEST(FeedScanTest, MalformedFeedsNeverFail) {
 
 TEST(FeedScanTest, FeedReport) {
     net::FetchDiagnostics failed;
-    failed.errorCode = 6;
-    failed.errorText = "Could not resolve host: feeds.invalid";
+    failed.error_code = 6;
+    failed.error_text = "Could not resolve host: feeds.invalid";
     EXPECT_EQ(FormatFeedReport("https://feeds.invalid/rss", failed),
               "Feed URL:\r\nhttps://feeds.invalid/rss\r\n\r\n"
               "HTTP status: (not reached)\r\n"
@@ -178,10 +178,10 @@ TEST(FeedScanTest, FeedReport) {
 
     net::FetchDiagnostics page;
     page.status = 200;
-    page.bytesReceived = 1234;
-    page.itemTags = 3;
+    page.bytes_received = 1234;
+    page.item_tags = 3;
     page.preview = "<html>";
-    page.errorText = "Unsupported URL scheme (expected http:// or https://)";
+    page.error_text = "Unsupported URL scheme (expected http:// or https://)";
     EXPECT_EQ(FormatFeedReport("https://user:secret@feeds.example/rss", page),
               "Feed URL:\r\nhttps://user:***@feeds.example/rss\r\n\r\n"
               "HTTP status: 200\r\n"

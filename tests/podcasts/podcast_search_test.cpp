@@ -22,18 +22,18 @@ TEST(PodcastSearchTest, ScanningTakesFieldsNearTheName) {
     ASSERT_EQ(results.size(), 3u);
     EXPECT_EQ(results[0].name, "The Daily");
     EXPECT_EQ(results[0].artist, "The New York Times");
-    EXPECT_EQ(results[0].feedUrl, "https://feeds.simplecast.com/54nAGcIl");
-    EXPECT_EQ(results[0].imageUrl, "");
+    EXPECT_EQ(results[0].feed_url, "https://feeds.simplecast.com/54nAGcIl");
+    EXPECT_EQ(results[0].image_url, "");
     // "Apple Exclusive Show" has no feedUrl within reach: not listed. An escaped quote ends
     // the name early.
     EXPECT_EQ(results[1].name, "The \\");
-    EXPECT_EQ(results[1].feedUrl, "https://feeds.example.com/quoted.xml");
+    EXPECT_EQ(results[1].feed_url, "https://feeds.example.com/quoted.xml");
     EXPECT_EQ(results[1].artist, "Caf\\u00e9 Hosts");
     // The window reaches back into the previous result, whose fields come first.
     EXPECT_EQ(results[2].name,
               "\xC3\x9Cn\xC3\xAF"
               "code Talk");
-    EXPECT_EQ(results[2].feedUrl, "https://feeds.example.com/quoted.xml");
+    EXPECT_EQ(results[2].feed_url, "https://feeds.example.com/quoted.xml");
     EXPECT_TRUE(ScanPodcastSearchResults("{\"resultCount\":0,\"results\":[]}").empty());
 }
 
@@ -47,7 +47,7 @@ TEST(PodcastSearchTest, AtMostTheRequestedTwentyFive) {
     answer += "]}";
     const auto results = ScanPodcastSearchResults(answer);
     ASSERT_EQ(results.size(), 25u);
-    EXPECT_EQ(results[24].feedUrl, "https://f.example/24");
+    EXPECT_EQ(results[24].feed_url, "https://f.example/24");
 }
 
 TEST(PodcastSearchTest, SearchAgainstTheDirectory) {

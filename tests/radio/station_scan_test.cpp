@@ -74,7 +74,7 @@ TEST(StationScanTest, RadioBrowserAnswer) {
     EXPECT_EQ(results[0].url, "http://jazzblues.ice.infomaniak.ch/jazzblues-high.mp3");
     EXPECT_EQ(results[0].description, "France");
     EXPECT_EQ(results[0].bitrate, 128);
-    EXPECT_EQ(results[0].kind, StationKind::Direct);
+    EXPECT_EQ(results[0].kind, StationKind::kDirect);
     // url_resolved empty: url is used.
     EXPECT_EQ(results[1].url, "http://streams.example.org/live.pls");
     EXPECT_EQ(results[1].bitrate, 0);
@@ -93,7 +93,7 @@ TEST(StationScanTest, TuneInAnswer) {
     EXPECT_EQ(results[0].url, "{{TUNEIN}}/Tune.ashx?id=s34682");
     EXPECT_EQ(results[0].description, "Nina Simone - Feeling Good");
     EXPECT_EQ(results[0].bitrate, 128);
-    EXPECT_EQ(results[0].kind, StationKind::TuneInLink);
+    EXPECT_EQ(results[0].kind, StationKind::kTuneInLink);
     // Entities decoded in the name only.
     EXPECT_EQ(results[1].name, "Smooth & Cool Jazz '24' \"Live\"");
     EXPECT_EQ(results[1].description, "Chill &amp; relax");
@@ -108,27 +108,27 @@ TEST(StationScanTest, IHeartAnswers) {
     const auto live = ScanIHeartStations(WebFixture("iheart_live_stations.json"));
     ASSERT_EQ(live.size(), 4u);
     EXPECT_EQ(live[0].name, "WHTZ-FM - Z100");
-    EXPECT_EQ(live[0].stationId, "1469");
+    EXPECT_EQ(live[0].station_id, "1469");
     EXPECT_EQ(live[0].description, "New York, NY");
-    EXPECT_EQ(live[0].kind, StationKind::IHeartStation);
+    EXPECT_EQ(live[0].kind, StationKind::kIHeartStation);
     EXPECT_TRUE(live[0].url.empty());
     // Name already holds the call letters (KIIS-FM is not in "KIIS FM 102.7", so it is added).
     EXPECT_EQ(live[1].name, "KIIS-FM - KIIS FM 102.7");
-    EXPECT_EQ(live[1].stationId, "6204");
+    EXPECT_EQ(live[1].station_id, "6204");
     EXPECT_EQ(live[1].description, "Los Angeles");
     EXPECT_EQ(live[2].name, "Quiet \\\"Night\\\" Radio");
     EXPECT_EQ(live[2].description, "TX");
     EXPECT_EQ(live[3].name, "WDES - Described Only");
 
-    const auto byName =
+    const auto by_name =
         ScanIHeartStations(R"({"hits":[{"id":9,"name":"WABC 770 AM","callLetters":"WABC"}]})");
-    ASSERT_EQ(byName.size(), 1u);
-    EXPECT_EQ(byName[0].name, "WABC 770 AM");
+    ASSERT_EQ(by_name.size(), 1u);
+    EXPECT_EQ(by_name[0].name, "WABC 770 AM");
 
     const auto v3 = ScanIHeartStations(WebFixture("iheart_search_v3.json"));
     ASSERT_EQ(v3.size(), 1u);
     EXPECT_EQ(v3[0].name, "WLTW-FM - WLTW 106.7 Lite FM");
-    EXPECT_EQ(v3[0].stationId, "2501");
+    EXPECT_EQ(v3[0].station_id, "2501");
 
     // "results" after "stations", then the first "[" after it.
     const auto nested = ScanIHeartStations(
@@ -200,24 +200,24 @@ TEST(StationScanTest, FirstStreamInPlaylist) {
 }
 
 TEST(StationScanTest, ParsePlaylistOptions) {
-    auto urlsAndLabels = [](const std::vector<StreamOption>& options) {
+    auto urls_and_labels = [](const std::vector<StreamOption>& options) {
         std::vector<std::string> out;
         for (const auto& o : options) out.push_back(o.label + "=" + o.url);
         return out;
     };
     EXPECT_EQ(
-        urlsAndLabels(ParsePlaylistOptions(
+        urls_and_labels(ParsePlaylistOptions(
             "[playlist]\nFile1=http://a/1\nTitle1=High\nfile3=http://a/3\nFILE2=http://a/2\n")),
         (std::vector<std::string>{"High=http://a/1", "Stream 2=http://a/2",
                                   "Stream 3=http://a/3"}));
     EXPECT_EQ(
-        urlsAndLabels(ParsePlaylistOptions(
+        urls_and_labels(ParsePlaylistOptions(
             "#EXTM3U\r\n#EXTINF:-1,Main feed\r\nhttp://m/1\r\nhttp://m/2\r\n#EXTINF:nocomma\r\n"
             "#EXTINF:-1,Backup\r\nftp://skip\r\nhttp://m/3\r\n")),
         (std::vector<std::string>{"Main feed=http://m/1", "Stream 2=http://m/2",
                                   "Backup=http://m/3"}));
     // "[playlist]" without any entry falls back to lines.
-    EXPECT_EQ(urlsAndLabels(ParsePlaylistOptions("[playlist]\nhttp://plain/1\n")),
+    EXPECT_EQ(urls_and_labels(ParsePlaylistOptions("[playlist]\nhttp://plain/1\n")),
               std::vector<std::string>{"Stream 1=http://plain/1"});
 }
 

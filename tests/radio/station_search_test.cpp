@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "net/utf8_text.h"
 #include "net/web_test_env.h"
 #include "support/fake_shell.h"
 
@@ -13,7 +14,6 @@ namespace {
 
 using testing::HttpReply;
 using testing::HttpRequestRecord;
-using testing::Substitute;
 using testing::WebFixture;
 using testing::WebTestEnv;
 
@@ -23,15 +23,16 @@ protected:
     void TearDown() override { ResetCountryList(); }
 
     std::string Json(const std::string& name) {
-        return Substitute(WebFixture(name), "{{CDN}}", "http://cdn.test");
+        return net::ReplaceAll(WebFixture(name), "{{CDN}}", "http://cdn.test");
     }
 
-    WebTestEnv env;
+    WebTestEnv env_;
 };
 
 TEST_F(StationSearchTest, RadioBrowserRequests) {
-    env.https.Serve("/json/stations/search",
-                    HttpReply::Text(WebFixture("radio_browser_stations.json"), "application/json"));
+    env_.https.Serve(
+        "/json/stations/search",
+        HttpReply::Text(WebFixture("radio_browser_stations.json"), "application/json"));
     struct Case {
         const char* query;
         const char* country;
@@ -51,7 +52,7 @@ TEST_F(StationSearchTest, RadioBrowserRequests) {
         std::vector<StationResult> results{StationResult{}};
         EXPECT_TRUE(SearchRadioBrowser(c.query, c.country, results));
         EXPECT_EQ(results.size(), 3u);
-        EXPECT_EQ(env.https.Requests().back().target, c.target);
+        EXPECT_EQ(env_.https.Requests().back().target, c.target);
     }
 }
 
@@ -65,10 +66,11 @@ TEST_F(StationSearchTest, FailedSearchGivesNoResults) {
 }
 
 TEST_F(StationSearchTest, TuneInSearchAndResolution) {
-    env.http.Serve("/Search.ashx", HttpReply::Text(Substitute(WebFixture("tunein_search.xml"),
-                                                              "{{TUNEIN}}", "http://tunein.test"),
-                                                   "text/xml"));
-    env.http.Route("/Tune.ashx", [](const HttpRequestRecord& r) {
+    env_.http.Serve("/Search.ashx",
+                    HttpReply::Text(net::ReplaceAll(WebFixture("tunein_search.xml"), "{{TUNEIN}}",
+                                                    "http://tunein.test"),
+                                    "text/xml"));
+    env_.http.Route("/Tune.ashx", [](const HttpRequestRecord& r) {
         if (r.target == "/Tune.ashx?id=s34682")
             return HttpReply::Text(
                 "http://cdn.test/jazz24-128.mp3\nhttp://cdn.test/jazz24-64.aac\n");
@@ -79,7 +81,7 @@ TEST_F(StationSearchTest, TuneInSearchAndResolution) {
     });
     std::vector<StationResult> results;
     ASSERT_TRUE(SearchTuneIn("jazz blues", results));
-    EXPECT_EQ(env.http.Requests().back().target, "/Search.ashx?query=jazz+blues");
+    EXPECT_EQ(env_.http.Requests().back().target, "/Search.ashx?query=jazz+blues");
     ASSERT_EQ(results.size(), 4u);
 
     EXPECT_EQ(ResolveStreamUrl(results[0]), "http://cdn.test/jazz24-128.mp3");
@@ -95,10 +97,10 @@ TEST_F(StationSearchTest, TuneInSearchAndResolution) {
 }
 
 TEST_F(StationSearchTest, TuneInSingleNestedPlaylistIsOpened) {
-    env.http.Serve("/Tune.ashx", HttpReply::Text("http://cdn.test/inner.pls\n"));
-    env.http.Serve("/inner.pls",
-                   HttpReply::Text("[playlist]\nFile1=http://cdn.test/a.mp3\nTitle1=A\n"
-                                   "File2=http://cdn.test/b.aac\nTitle2=B\n"));
+    env_.http.Serve("/Tune.ashx", HttpReply::Text("http://cdn.test/inner.pls\n"));
+    env_.http.Serve("/inner.pls",
+                    HttpReply::Text("[playlist]\nFile1=http://cdn.test/a.mp3\nTitle1=A\n"
+                                    "File2=http://cdn.test/b.aac\nTitle2=B\n"));
     const auto options = TuneInStreamOptions("http://tunein.test/Tune.ashx?id=s1");
     ASSERT_EQ(options.size(), 2u);
     EXPECT_EQ(options[0].label, "A");
@@ -106,14 +108,14 @@ TEST_F(StationSearchTest, TuneInSingleNestedPlaylistIsOpened) {
 }
 
 TEST_F(StationSearchTest, IHeartSearchFallsBackToTheSecondSearch) {
-    env.https.Serve("/api/v2/content/liveStations",
-                    HttpReply::Text("{\"total\":0,\"data\":[]}", "application/json"));
-    env.https.Serve("/api/v3/search/all", HttpReply::Text(Json("iheart_search_v3.json")));
+    env_.https.Serve("/api/v2/content/liveStations",
+                     HttpReply::Text("{\"total\":0,\"data\":[]}", "application/json"));
+    env_.https.Serve("/api/v3/search/all", HttpReply::Text(Json("iheart_search_v3.json")));
     std::vector<StationResult> results;
     ASSERT_TRUE(SearchIHeart("lite fm", results));
     ASSERT_EQ(results.size(), 1u);
-    EXPECT_EQ(results[0].stationId, "2501");
-    const auto requests = env.https.Requests();
+    EXPECT_EQ(results[0].station_id, "2501");
+    const auto requests = env_.https.Requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].target, "/api/v2/content/liveStations?countryCode=US&limit=20&q=lite+fm");
     EXPECT_EQ(requests[1].target, "/api/v3/search/all?keywords=lite+fm&startIndex=0&maxRows=20");
@@ -122,16 +124,16 @@ TEST_F(StationSearchTest, IHeartSearchFallsBackToTheSecondSearch) {
 }
 
 TEST_F(StationSearchTest, IHeartStationStreams) {
-    env.https.Serve("/api/v2/content/liveStations",
-                    HttpReply::Text(Json("iheart_live_stations.json")));
-    env.https.Serve("/api/v2/content/liveStations/1469",
-                    HttpReply::Text(Json("iheart_station.json")));
-    env.http.Serve("/zc1469.pls",
-                   HttpReply::Text("[playlist]\nFile1=http://cdn.test/zc1469-from-pls\n"));
+    env_.https.Serve("/api/v2/content/liveStations",
+                     HttpReply::Text(Json("iheart_live_stations.json")));
+    env_.https.Serve("/api/v2/content/liveStations/1469",
+                     HttpReply::Text(Json("iheart_station.json")));
+    env_.http.Serve("/zc1469.pls",
+                    HttpReply::Text("[playlist]\nFile1=http://cdn.test/zc1469-from-pls\n"));
     std::vector<StationResult> results;
     ASSERT_TRUE(SearchIHeart("z100", results));
-    EXPECT_EQ(env.https.Requests().size(), 1u);  // "hits" present: no second search
-    ASSERT_EQ(results[0].stationId, "1469");
+    EXPECT_EQ(env_.https.Requests().size(), 1u);  // "hits" present: no second search
+    ASSERT_EQ(results[0].station_id, "1469");
 
     EXPECT_EQ(ResolveStreamUrl(results[0]), "http://cdn.test/zc1469-plain");
     const auto options = ListStreamOptions(results[0]);
@@ -145,10 +147,10 @@ TEST_F(StationSearchTest, IHeartStationStreams) {
 TEST_F(StationSearchTest, DirectResultsAndPlaylistChains) {
     for (const char* name : {"a", "b", "c"}) {
         const std::string next = std::string(1, static_cast<char>(name[0] + 1));
-        env.http.Serve(std::string("/") + name + ".m3u",
-                       HttpReply::Text("#EXTM3U\nhttp://cdn.test/" + next + ".m3u\n"));
+        env_.http.Serve(std::string("/") + name + ".m3u",
+                        HttpReply::Text("#EXTM3U\nhttp://cdn.test/" + next + ".m3u\n"));
     }
-    env.http.Serve("/live.pls", HttpReply::Text("[playlist]\nfile1=http://cdn.test/live.mp3\n"));
+    env_.http.Serve("/live.pls", HttpReply::Text("[playlist]\nfile1=http://cdn.test/live.mp3\n"));
 
     StationResult direct;
     direct.name = "Direct";
@@ -157,7 +159,7 @@ TEST_F(StationSearchTest, DirectResultsAndPlaylistChains) {
     const auto single = ListStreamOptions(direct);
     ASSERT_EQ(single.size(), 1u);
     EXPECT_EQ(single[0].label, "Stream");
-    EXPECT_EQ(env.http.Requests().size(), 0u);
+    EXPECT_EQ(env_.http.Requests().size(), 0u);
 
     direct.url = "http://cdn.test/live.pls";
     EXPECT_EQ(ResolveStreamUrl(direct), "http://cdn.test/live.mp3");
@@ -169,16 +171,17 @@ TEST_F(StationSearchTest, DirectResultsAndPlaylistChains) {
 }
 
 TEST_F(StationSearchTest, CountryListLoadsOnceOnAWorker) {
-    env.https.Serve("/json/countries", HttpReply::Text(WebFixture("radio_browser_countries.json")));
+    env_.https.Serve("/json/countries",
+                     HttpReply::Text(WebFixture("radio_browser_countries.json")));
     std::mutex mutex;
     std::condition_variable done;
     int calls = 0;
-    auto onLoaded = [&] {
+    auto on_loaded = [&] {
         std::lock_guard lock(mutex);
         ++calls;
         done.notify_all();
     };
-    ASSERT_TRUE(StartCountryListLoad(onLoaded));
+    ASSERT_TRUE(StartCountryListLoad(on_loaded));
     {
         std::unique_lock lock(mutex);
         done.wait(lock, [&] { return calls == 1; });
@@ -188,9 +191,9 @@ TEST_F(StationSearchTest, CountryListLoadsOnceOnAWorker) {
     EXPECT_EQ(CountryList().size(), 4u);
     EXPECT_EQ(CountryComboEntries().front(), "(Any)");
     EXPECT_EQ(CountryComboEntries().at(1), "The United States Of America");
-    EXPECT_EQ(env.https.Requests().back().target,
+    EXPECT_EQ(env_.https.Requests().back().target,
               "/json/countries?hidebroken=true&order=stationcount&reverse=true");
-    EXPECT_FALSE(StartCountryListLoad(onLoaded));  // loaded: not asked again
+    EXPECT_FALSE(StartCountryListLoad(on_loaded));  // loaded: not asked again
 }
 
 TEST_F(StationSearchTest, FailedCountryListIsNotAskedAgain) {

@@ -5,9 +5,10 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cstring>
 #include <stdexcept>
+
+#include "base/ascii_text.h"
 
 namespace lumen::testing {
 
@@ -85,9 +86,7 @@ void FakeSpeechDispatcher::Converse(int client) {
                 continue;
             }
             // Commands are case-insensitive (libspeechd sends "speak").
-            std::string command = line;
-            for (char& c : command)
-                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            const std::string command = AsciiUpper(line);
             if (command.rfind("SET SELF CLIENT_NAME", 0) != 0 && command != "SPEAK" &&
                 command != "HISTORY GET CLIENT_ID" && command != "QUIT") {
                 std::lock_guard guard(lock_);

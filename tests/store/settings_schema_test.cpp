@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <set>
 #include <string>
 
+#include "base/ascii_text.h"
 #include "store/effect_parameter_table.h"
 #include "store/settings.h"
 #include "store/settings_test_values.h"
@@ -25,8 +25,7 @@ std::string Where(const SettingRow& row) {
 TEST(SettingsSchemaTest, EveryRowIsOneKeyWithAConsistentDescription) {
     std::set<std::string> keys;
     for (const SettingRow& row : SettingsSchema()) {
-        std::string name = Where(row);
-        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const std::string name = AsciiLower(Where(row));
         EXPECT_TRUE(keys.insert(name).second) << "twice: " << Where(row);
         EXPECT_NE(std::string(row.key), "") << row.section;
 

@@ -70,11 +70,11 @@ QAccessibleInterface* MakeComboBoxAccessible(const QString& class_name, QObject*
 
 ComboBox::ComboBox(QWidget* parent, const QString& object_name, const QString& accessible_name)
     : QComboBox(parent) {
-    static const bool installed = [] {
+    static const bool kInstalled = [] {
         QAccessible::installFactory(MakeComboBoxAccessible);
         return true;
     }();
-    (void)installed;
+    (void)kInstalled;
     setObjectName(object_name);
     setAccessibleName(accessible_name);
 }
