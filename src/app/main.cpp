@@ -24,6 +24,7 @@
 #include "playlist/playlist_files.h"
 #include "shell/application.h"
 #include "shell/command_line.h"
+#include "shell/youtube_playback.h"
 #include "speech/screen_reader.h"
 #include "speech/speech_dispatcher_output.h"
 #include "speech/speech_output.h"
@@ -33,6 +34,7 @@
 #include "ui/qt_timer_port.h"
 #include "ui/qt_ui_port.h"
 #include "ui/updater/update_progress_dialog.h"
+#include "ui/youtube/youtube_dialog.h"
 
 namespace {
 
@@ -211,6 +213,11 @@ int main(int argc, char** argv) {
     }
     lumen::DesktopIntegration desktop(application, &window, location.settings_file);
     ui.show_global_hotkeys = [&desktop] { desktop.ShowHotkeysDialog(); };
+    ui.show_youtube = [&window, &application] {
+        lumen::youtube::ShowYouTubeDialog(&window, [&application](const std::string& id) {
+            application.youtube().PlayYouTubeVideo(id);
+        });
+    };
     window.TranslateMenus();
     window.show();
     // No files given: pick up the last run's queue and position.

@@ -118,6 +118,7 @@ inline constexpr int kDownloadComplete = kUser + 51;     // a URL's whole file a
 inline constexpr int kVideoFileLoaded = kUser + 52;      // the video player has opened its file
 inline constexpr int kUpdateProgress = kUser + 53;       // new byte counts of the update download
 inline constexpr int kUpdateDownloadEnded = kUser + 54;  // the update download ended (outcome)
+inline constexpr int kYouTubeDownloaded = kUser + 55;    // a video's audio reached the cache
 
 // Mouse messages carried in lParam of kTrayIcon.
 inline constexpr int kTrayDoubleClick = 0x0203;

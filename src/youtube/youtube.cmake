@@ -1,5 +1,6 @@
 # YouTube: the yt-dlp runner, the searches and the audio cache (Qt-free).
 target_sources(lumen_core PRIVATE
+    "${CMAKE_CURRENT_LIST_DIR}/audio_cache.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/child_process.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/command_text.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/search_results.cpp"

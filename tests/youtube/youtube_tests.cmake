@@ -5,6 +5,7 @@ add_executable(lumen_youtube_tests
     "${CMAKE_CURRENT_LIST_DIR}/search_results_test.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/ytdlp_runner_test.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/youtube_search_test.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/youtube_playback_test.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/../net/test_http_server.cpp"
 )
 add_dependencies(lumen_youtube_tests lumen_web_certs)
