@@ -25,6 +25,7 @@
 #include "playlist/playlist_files.h"
 #include "shell/application.h"
 #include "shell/command_line.h"
+#include "shell/youtube_playback.h"
 #include "speech/screen_reader.h"
 #include "speech/speech_dispatcher_output.h"
 #include "speech/speech_output.h"
@@ -35,6 +36,7 @@
 #include "ui/qt_timer_port.h"
 #include "ui/qt_ui_port.h"
 #include "ui/updater/update_progress_dialog.h"
+#include "ui/youtube/youtube_dialog.h"
 
 namespace {
 
@@ -248,6 +250,11 @@ int main(int argc, char** argv) {
     }
     lumen::DesktopIntegration desktop(application, &window, location.settings_file);
     ui.show_global_hotkeys = [&desktop] { desktop.ShowHotkeysDialog(); };
+    ui.show_youtube = [&window, &application] {
+        lumen::youtube::ShowYouTubeDialog(&window, [&application](const std::string& id) {
+            application.youtube().PlayYouTubeVideo(id);
+        });
+    };
     if (!quit_asked) {
         window.TranslateMenus();
         window.show();

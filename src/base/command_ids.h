@@ -120,6 +120,7 @@ inline constexpr int kVideoFileLoaded = kUser + 52;      // the video player has
 inline constexpr int kUpdateProgress = kUser + 53;       // new byte counts of the update download
 inline constexpr int kUpdateDownloadEnded = kUser + 54;  // the update download ended (outcome)
 inline constexpr int kUrlOpened = kUser + 55;            // a URL opened in the background is ready
+inline constexpr int kYouTubeDownloaded = kUser + 56;    // a video's audio reached the cache
 
 // Mouse messages carried in lParam of kTrayIcon.
 inline constexpr int kTrayDoubleClick = 0x0203;

@@ -32,6 +32,8 @@
 #include "shell/radio_routes.h"
 #include "shell/updater_routes.h"
 #include "shell/video_routes.h"
+#include "shell/youtube_playback.h"
+#include "shell/youtube_routes.h"
 #include "speech/speech_queue.h"
 #include "store/database.h"
 #include "store/settings_file.h"
@@ -60,6 +62,8 @@ Application::Application(ApplicationPorts ports, store::Settings& settings,
     RegisterPlaybackRoutes(switchboard_, *ports_.ui);
     RegisterVideoRoutes(switchboard_, *ports_.ui);
     RegisterRadioRoutes(switchboard_, *ports_.ui);
+    youtube_ = std::make_unique<YouTubePlayback>(switchboard_);
+    RegisterYouTubeRoutes(switchboard_, *ports_.ui, *youtube_);
     RegisterEffectCommands(switchboard_.commands());
     ConnectPlayback();
     CreateUpdater();
@@ -87,6 +91,7 @@ void Application::CreateUpdater() {
 
 Application::~Application() {
     updater_.reset();  // its workers post to the switchboard: they end first
+    youtube_.reset();  // so do these
     // The hooks point into this object: nothing may call them once it is gone. The speech
     // queue lets go of its output too (the exit sequence normally did that already).
     speech::ShutdownSpeechQueue();

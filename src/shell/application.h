@@ -25,6 +25,7 @@ class Updater;
 class UpdaterDialogs;
 }  // namespace updater
 class ShellWindow;
+class YouTubePlayback;
 class TimerPort;
 class UiPort;
 
@@ -51,6 +52,7 @@ public:
     Switchboard& switchboard() { return switchboard_; }
     HandOverReceiver& hand_over() { return hand_over_; }
     updater::Updater& updater() { return *updater_; }
+    YouTubePlayback& youtube() { return *youtube_; }
 
     // While the main window is created: audio output, database, speech queue, timers, creation
     // time, first item, the update check at start-up. False when audio output cannot be
@@ -74,6 +76,7 @@ private:
     std::filesystem::path executable_folder_;
     Switchboard switchboard_;
     HandOverReceiver hand_over_;
+    std::unique_ptr<YouTubePlayback> youtube_;
     std::unique_ptr<updater::Updater> updater_;  // last: its workers stop before the rest goes
 };
 

@@ -109,6 +109,9 @@ void QtUiPort::OpenDialog(DialogId dialog) {
         case DialogId::kGlobalHotkeys:
             if (show_global_hotkeys) show_global_hotkeys();
             break;
+        case DialogId::kYouTube:
+            if (show_youtube) show_youtube();
+            break;
         case DialogId::kSongHistory: {
             radio::SongHistoryDialog history(*this, main_window_);
             history.exec();

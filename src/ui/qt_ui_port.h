@@ -22,6 +22,8 @@ public:
     void OpenDialog(DialogId dialog) override;
     // Opens the Global Hotkeys window (set by whoever owns the hotkeys).
     std::function<void()> show_global_hotkeys;
+    // Opens the YouTube window (set by whoever owns the YouTube playback).
+    std::function<void()> show_youtube;
     std::vector<std::string> ChooseFilesToOpen(const std::string& title,
                                                const std::vector<std::string>& filters,
                                                bool multiple) override;

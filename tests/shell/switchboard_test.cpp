@@ -259,9 +259,9 @@ TEST_F(ApplicationTest, FilesArrivingRightAfterStartUpJoinTheLaunchPlaylist) {
 // --- The command table ---
 
 TEST_F(ApplicationTest, TheHotkeyActionsFindTheirCommandsByName) {
-    // The action list of the global hotkeys: the table gives each command its name. (105, the
-    // YouTube window, joins when its window does.)
+    // The action list of the global hotkeys: the table gives each command its name.
     const std::pair<int, const char*> actions[] = {
+        {105, "YouTube Search"},
         {201, "Play/Pause"},
         {212, "Play"},
         {213, "Pause"},
@@ -321,8 +321,7 @@ TEST_F(ApplicationTest, EveryCommandHasOneRowWithAName) {
 
 TEST_F(ApplicationTest, KeysMenusAndTrayFindTheirCommandsInTheTable) {
     // Commands whose owners are not built yet; each leaves this list with its row.
-    const std::set<int> not_built = {cmd::kOptions,     cmd::kYouTube,     cmd::kRadio,
-                                     cmd::kSchedule,    cmd::kTestYouTube, cmd::kClearYouTubeCache,
+    const std::set<int> not_built = {cmd::kOptions,     cmd::kRadio,       cmd::kSchedule,
                                      cmd::kAuditLayout, cmd::kPresetsMenu, cmd::kPodcasts};
     const CommandTable& table = app->switchboard().commands();
     auto check = [&](int command, const std::string& from) {

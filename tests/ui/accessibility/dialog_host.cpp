@@ -31,6 +31,7 @@
 #include "ui/hotkeys/global_hotkeys_page.h"
 #include "ui/kit/list_box.h"
 #include "ui/qt_ui_port.h"
+#include "ui/youtube/youtube_dialog.h"
 
 namespace {
 
@@ -68,6 +69,11 @@ const DialogRow kDialogs[] = {
                           {state.TakeId(), 2, 'N', 5},
                           {state.TakeId(), 6, 0x70, 13}};
          lumen::GlobalHotkeysDialog dialog(state, nullptr, [] {});
+         dialog.exec();
+     }},
+    {"youtube", "",
+     [](QtUiPort&) {
+         lumen::youtube::YouTubeDialog dialog(nullptr, [](const std::string&) {});
          dialog.exec();
      }},
     {"assign-global-hotkey", "",
