@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "base/ascii_text.h"
 #include "net/utf8_text.h"
 #include "net/video_site.h"
 
@@ -155,7 +156,7 @@ std::vector<SearchResult> ParseApiResults(std::string_view answer, bool& ok) {
 }
 
 bool IsYouTubeLink(std::string_view text) {
-    const std::string lower = net::AsciiLower(text);
+    const std::string lower = AsciiLower(text);
     return lower.find(net::kVideoSiteDomain) != std::string::npos ||
            lower.find(net::kVideoSiteShortDomain) != std::string::npos;
 }

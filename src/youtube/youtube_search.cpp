@@ -22,7 +22,7 @@ YouTubeHosts& Hosts() {
 
 // The Data API's query encoding: UTF-8 bytes, unreserved ASCII kept, the rest as %XX.
 std::string UrlEncode(const std::string& text) {
-    static const char* kHex = "0123456789ABCDEF";
+    static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
     for (unsigned char c : text) {
         if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
