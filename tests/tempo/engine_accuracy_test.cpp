@@ -238,9 +238,10 @@ TEST_P(EngineAccuracy, SoundFollowsASeekAtOnceFromWhereItWasAsked) {
             }
             ASSERT_GE(sound_at, 0) << tempo << " " << to;
             const double gap = static_cast<double>(sound_at - seek_at) / kRate;
-            // What is heard in the first 30 ms of the sound, told by the tone's frequency.
-            const double expected = to + 0.015 * speed;
-            const double hz = PeakFrequencyAround(render.Mix(), sound_at + kRate * 15 / 1000, 0.03,
+            // What is heard in the first 60 ms of the sound, told by the tone's frequency; a
+            // grain engine plays its first grain at normal speed.
+            const double expected = to + 0.03 * (GetParam().grain > 0.06 ? 1.0 : speed);
+            const double hz = PeakFrequencyAround(render.Mix(), sound_at + kRate * 30 / 1000, 0.06,
                                                   kChirpStart + kChirpRate * expected - 60.0,
                                                   kChirpStart + kChirpRate * expected + 60.0);
             const double heard = (hz - kChirpStart) / kChirpRate;
