@@ -47,8 +47,12 @@ double TempoProducer::GrainLead() const {
     // where the cursor does, so the correction grows over it.
     const double tempo = TouchTempo();
     const double sequence = touch_->getSetting(SETTING_NOMINAL_OUTPUT_SEQUENCE);
-    if (sequence <= 0 || tempo == 1.0) return 0.0;
-    const double into = std::clamp((source_cursor_ - origin_) / (sequence * tempo), 0.0, 1.0);
+    if (sequence <= 0 || tempo == 1.0 || source_done_) return 0.0;
+    double into = std::clamp((source_cursor_ - origin_) / (sequence * tempo), 0.0, 1.0);
+    // The last one ends with the source, so it shrinks over that too.
+    const int64_t length = source_->LengthFrames();
+    if (length > 0)
+        into = std::min(into, std::max(0.0, (length - source_cursor_) / (sequence * tempo)));
     return into * sequence * (tempo - 1.0) / 2.0;
 }
 
