@@ -27,6 +27,7 @@ TempoProducer::TempoProducer(std::shared_ptr<Channel> source)
     touch_->setSampleRate(static_cast<unsigned>(source_->info().freq));
     ApplyOptions();
     source_cursor_ = static_cast<double>(source_->PositionFrames());
+    origin_ = source_cursor_;
 }
 
 TempoProducer::~TempoProducer() = default;
@@ -37,6 +38,22 @@ double TempoProducer::TouchTempo() const {
 
 double TempoProducer::Step() const {
     return std::pow(2.0, pitch_ / 12.0) * freq_ / source_rate_;
+}
+
+double TempoProducer::GrainLead() const {
+    // SoundTouch plays the source in sequences, each at normal speed from where the tempo has
+    // got to: within one the cursor runs ahead of (or behind) what is heard, by half a
+    // sequence times (tempo - 1) on average. The first sequence after a start or a seek begins
+    // where the cursor does, so the correction grows over it.
+    const double tempo = TouchTempo();
+    const double sequence = touch_->getSetting(SETTING_NOMINAL_OUTPUT_SEQUENCE);
+    if (sequence <= 0 || tempo == 1.0 || source_done_) return 0.0;
+    double into = std::clamp((source_cursor_ - origin_) / (sequence * tempo), 0.0, 1.0);
+    // The last one ends with the source, so it shrinks over that too.
+    const int64_t length = source_->LengthFrames();
+    if (length > 0)
+        into = std::min(into, std::max(0.0, (length - source_cursor_) / (sequence * tempo)));
+    return into * sequence * (tempo - 1.0) / 2.0;
 }
 
 void TempoProducer::ApplyOptions() {
@@ -57,7 +74,7 @@ void TempoProducer::Transpose() {
 
 ProducedBlock TempoProducer::Produce(float* out, int64_t frames) {
     ProducedBlock block;
-    block.source_frame = static_cast<int64_t>(std::llround(source_cursor_));
+    block.source_frame = static_cast<int64_t>(std::llround(source_cursor_ - GrainLead()));
     block.source_per_frame = (1.0 + tempo_ / 100.0) * freq_ / source_rate_;
     while (block.frames < frames && !detached_) {
         const int64_t ready = static_cast<int64_t>(pending_.size() - pending_at_) / channels_;
@@ -118,6 +135,7 @@ bool TempoProducer::Seek(int64_t frame) {
     flushed_ = false;
     transposer_flushed_ = false;
     source_cursor_ = static_cast<double>(frame);
+    origin_ = source_cursor_;
     return true;
 }
 

@@ -44,6 +44,8 @@ private:
     double TouchTempo() const;
     // Stretched frames per output frame: the pitch ratio times the rate.
     double Step() const;
+    // Source frames the cursor stands ahead of what is heard, on average.
+    double GrainLead() const;
     // Moves what SoundTouch has ready through the resampler into pending_.
     void Transpose();
 
@@ -61,6 +63,7 @@ private:
     size_t pending_at_ = 0;         // in floats
     bool detached_ = false;
     double source_cursor_ = 0;  // source frame the next output frame stands for
+    double origin_ = 0;         // the cursor at the last start or seek
 
     float tempo_ = 0;  // percent
     float pitch_ = 0;  // semitones

@@ -186,6 +186,12 @@ int NonlinearSpeedup::Push(const float* interleaved, int frames) {
     return taken;
 }
 
+int NonlinearSpeedup::PendingFrames() const {
+    int frames = partial_frames_;
+    for (int i = 0; i < count_; ++i) frames += ring_[(head_ + i) % ring_.size()].frames;
+    return frames;
+}
+
 void NonlinearSpeedup::Finish() {
     finishing_ = true;
 }

@@ -85,6 +85,8 @@ public:
     void Reset();
 
     int HopFrames() const { return analyzer_.HopFrames(); }
+    // Frames taken in and not handed out by Next yet.
+    int PendingFrames() const;
     int LookaheadHops() const { return kLookahead; }
     // Output frames beyond a uniform stretch so far (negative = shorter): planned, unless the
     // stretcher's real output is measured and given here before each Next.

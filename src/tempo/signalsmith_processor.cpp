@@ -49,18 +49,17 @@ bool SignalsmithProcessor::StartLocked() {
     read_buffer_.assign(static_cast<size_t>(kMaxBlockOutput) * channels_, 0.0f);
     queue_.reserve(static_cast<size_t>(2 * kMaxBlockOutput) * channels_);
 
-    // Pre-roll: the stretcher's delay is filled with the start of the file and its output
-    // dropped, so what plays begins with the first frame.
-    const int preroll = stretcher_.InputLatency() + stretcher_.OutputLatency();
-    if (preroll > 0) {
-        const int frames = ReadSourceLocked(preroll);
-        if (frames > 0) {
-            Deinterleave(frames);
-            SizeOutput(frames);
-            stretcher_.Process(input_pointers_.data(), frames, output_pointers_.data(), frames);
-        }
-    }
+    PreRollLocked();
     return true;
+}
+
+void SignalsmithProcessor::PreRollLocked() {
+    // The stretcher's delay is filled with what follows and its output (the silence it starts
+    // with) dropped, so what plays begins at once with the first frame.
+    const double speed = SignalsmithSpeed(tempo_, rate_);
+    const int frames = ReadSourceLocked(stretcher_.PreRollFrames(speed));
+    if (frames > 0) Deinterleave(frames);
+    stretcher_.PreRoll(input_pointers_.data(), frames, speed);
 }
 
 void SignalsmithProcessor::StopLocked() {
@@ -81,6 +80,7 @@ void SignalsmithProcessor::RestartLocked() {
     stretcher_.Reset();
     // The configured tonality limit is kept across seeks, so the timbre does not change.
     stretcher_.SetTransposeSemitones(pitch_, tonality_);
+    PreRollLocked();
 }
 
 StretchPresetSizes SignalsmithProcessor::PresetSizes() const {
@@ -96,21 +96,29 @@ int SignalsmithProcessor::EngineVersion() const {
 bool SignalsmithProcessor::FillLocked() {
     if (end_of_source_ || channels_ == 0) return false;
     const int n = ReadSourceLocked(kBlockFrames);
-    if (n == 0) {
-        end_of_source_ = true;
-        return false;
+    int m;
+    if (n > 0) {
+        Deinterleave(n);
+        m = SignalsmithOutputFrames(n, SignalsmithSpeed(tempo_, rate_));
+        SizeOutput(m);
+        stretcher_.Process(input_pointers_.data(), n, output_pointers_.data(), m);
+    } else {
+        // The source is used up: what the stretcher still holds of it comes out, then the end.
+        SizeOutput(kMaxBlockOutput);
+        m = stretcher_.Flush(output_pointers_.data(), kMaxBlockOutput);
+        if (m == 0) {
+            end_of_source_ = true;
+            return false;
+        }
     }
-    Deinterleave(n);
-    const int m = SignalsmithOutputFrames(n, SignalsmithSpeed(tempo_, rate_));
-    SizeOutput(m);
-    stretcher_.Process(input_pointers_.data(), n, output_pointers_.data(), m);
     // The read buffer is free again and was sized at Create for the largest block out.
     read_buffer_.resize(static_cast<size_t>(m) * channels_);
     for (int c = 0; c < channels_; ++c) {
         const float* from = output_pointers_[c];
         for (int i = 0; i < m; ++i) read_buffer_[static_cast<size_t>(i) * channels_ + c] = from[i];
     }
-    queue_.push_back(read_buffer_.data(), static_cast<size_t>(m) * channels_);
+    QueueFramesLocked(read_buffer_.data(), m);
+    MarkQueueEndLocked(StartFrameLocked() + stretcher_.NextOutputPosition());
     return true;
 }
 

@@ -1,7 +1,7 @@
 // The high-quality tempo and pitch engine: the decode channel is read in blocks of 1024 frames
 // and each block is stretched by the stretch kit into round(n / speed) frames; a user stream
-// plays the result. The stretcher's latency is read away at Create, and the tail is not
-// flushed at the end.
+// plays the result. The stretcher's latency is read away at Create and after every seek (so
+// sound follows at once), and at the end of the source its tail is flushed out.
 #pragma once
 
 #include <algorithm>
@@ -53,6 +53,7 @@ private:
     bool FillLocked() override;
     EndPolicy EndOfStreamPolicy() const override { return EndPolicy::kEmptyCallAfterLast; }
 
+    void PreRollLocked();
     void Deinterleave(int frames);
     void SizeOutput(int frames);
 

@@ -63,12 +63,16 @@ void TellSonicSpeed(Stream* stream, float speed, float snap_to_one = 0.0f) {
 }
 
 // Sonic keeps up to two of its longest pitch periods (65 Hz) of input before it processes
-// them, except at a stretch of 1, which it copies straight through; the output of that input
-// is still to come when the debt is measured.
-double HeldBySonic(const Stream* stream) {
+// them, except at a stretch of 1, which it copies straight through.
+double HeldInput(const Stream* stream) {
     if (stream->sonic_speed == 1.0f) return 0.0;
     const int64_t held = 2 * (stream->sample_rate / 65);
-    return static_cast<double>(std::min(held, stream->sonic_written)) / stream->sonic_speed;
+    return static_cast<double>(std::min(held, stream->sonic_written));
+}
+
+// The output of what sonic holds, still to come when the debt is measured.
+double HeldBySonic(const Stream* stream) {
+    return HeldInput(stream) / stream->sonic_speed;
 }
 
 // Hands every hop the profile has ready to sonic, each at its own speed.
@@ -188,6 +192,7 @@ bool WriteFloat(Stream* stream, const float* samples, int frames) {
     if (stream == nullptr || frames < 0) return false;
     if (frames == 0) return true;
     if (!stream->profile) {
+        stream->sonic_written += frames;
         return sonicWriteFloatToStream(stream->sonic, const_cast<float*>(samples), frames) != 0;
     }
     int done = 0;
@@ -230,6 +235,20 @@ void Flush(Stream* stream) {
         PullThroughResampler(stream, static_cast<size_t>(-1));
         stream->resampler->Flush(&stream->resampled);
     }
+}
+
+double PendingInput(const Stream* stream) {
+    if (stream == nullptr) return 0.0;
+    double pending = stream->profile ? stream->profile->PendingFrames() : 0.0;
+    // Sonic's frames not yet read, in the resampler or waiting in front of it, stand for
+    // `stretch` input frames each.
+    double sonic_frames = sonicSamplesAvailable(stream->sonic);
+    if (stream->resampler) {
+        sonic_frames += stream->resampler->PendingInput() +
+                        static_cast<double>(stream->resampled.size() / stream->channels) *
+                            stream->resampler->Factor();
+    }
+    return pending + HeldInput(stream) + sonic_frames * stream->sonic_speed;
 }
 
 }  // namespace lumen::tempo::speedy

@@ -37,5 +37,7 @@ bool WriteFloat(Stream* stream, const float* samples, int frames);
 int ReadFloat(Stream* stream, float* samples, int max_frames);
 // Makes everything written so far available for reading.
 void Flush(Stream* stream);
+// Input frames written whose output has not been read yet (an estimate within a few ms).
+double PendingInput(const Stream* stream);
 
 }  // namespace lumen::tempo::speedy

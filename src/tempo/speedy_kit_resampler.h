@@ -22,6 +22,8 @@ public:
     // Lets the last input out (as if followed by silence) and starts afresh.
     void Flush(SampleQueue* out);
     void Reset();
+    // Input frames taken in whose output has not been made yet.
+    double PendingInput() const { return history_frames_ - position_; }
 
 private:
     void Produce(SampleQueue* out);

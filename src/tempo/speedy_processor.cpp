@@ -51,7 +51,7 @@ void SpeedyProcessor::Drain() {
     for (;;) {
         const int frames = speedy::ReadFloat(speedup_, scratch_.data(), kDrainFrames);
         if (frames <= 0) break;
-        queue_.push_back(scratch_.data(), static_cast<size_t>(frames) * channels_);
+        QueueFramesLocked(scratch_.data(), frames);
     }
 }
 
@@ -62,10 +62,14 @@ bool SpeedyProcessor::FillLocked() {
         end_of_source_ = true;
         speedy::Flush(speedup_);
         Drain();
+        MarkQueueEndLocked(StartFrameLocked() + static_cast<double>(FramesReadLocked()));
         return false;
     }
     speedy::WriteFloat(speedup_, read_buffer_.data(), frames);
     Drain();
+    // What the kit still holds has not come out yet.
+    MarkQueueEndLocked(StartFrameLocked() + static_cast<double>(FramesReadLocked()) -
+                       speedy::PendingInput(speedup_));
     return true;
 }
 

@@ -4,6 +4,10 @@
 // length and position, and the stream callback are here; each engine supplies its kit's
 // start, stop, parameters, restart after a seek, Fill and what the end of the stream sounds
 // like. One plain mutex guards everything; the callback holds it while it reads and processes.
+//
+// The position is the one being heard: each Fill marks which source frame the end of the
+// queue stands for (its kit's delay taken off), and the played stream's own position, which
+// counts the frames heard, is mapped back through those marks.
 #pragma once
 
 #include <cstdint>
@@ -63,6 +67,14 @@ protected:
     // Reads up to `frames` float frames of the source into read_buffer_; the frames read,
     // 0 at the end of the source or on a read error.
     int ReadSourceLocked(int frames);
+    // Appends processed interleaved frames to the queue.
+    void QueueFramesLocked(const float* samples, int frames);
+    // The frame just queued last stands for source frame `source_frame` (with fractions).
+    void MarkQueueEndLocked(double source_frame);
+    // The source frame the kit started from at the last Create or seek, and the frames read
+    // from the source since.
+    double StartFrameLocked() const { return start_frame_; }
+    int64_t FramesReadLocked() const { return frames_read_; }
 
     uint32_t source_ = 0;
     uint32_t output_ = 0;
@@ -77,9 +89,25 @@ protected:
     SampleQueue queue_;
 
 private:
+    // Queued frame `index` (counted since the last start) stands for `source_frame`.
+    struct Mark {
+        int64_t index;
+        double source_frame;
+    };
+
     static uint32_t StreamProc(uint32_t stream, float* buffer, uint32_t bytes, void* user);
     uint32_t Produce(float* buffer, uint32_t bytes);
     void SetParameter(float& field, float value, Changed what);
+    // A fresh timeline from the source's current position: empty queue, first mark.
+    void StartTimelineLocked();
+    double SourceFrameOf(int64_t index) const;
+    int64_t FrameBytes() const { return static_cast<int64_t>(channels_) * 4; }
+
+    double start_frame_ = 0.0;
+    int64_t frames_read_ = 0;
+    int64_t queued_ = 0;      // frames put in the queue since the last start
+    int64_t heard_base_ = 0;  // the played stream's count of the first of them
+    std::vector<Mark> marks_;
 };
 
 }  // namespace lumen::tempo

@@ -19,11 +19,12 @@ constexpr int kChunk = 1024;
 // Blocks shorter than this (the tail of a file) keep the current ratio: their rounded
 // in/out ratio says little about the wanted stretch.
 constexpr int kMinRatioBlock = 256;
-// Queue-level trimming: calls per look at the lowest level, and the ratio change it may make.
-constexpr int kTrimWindow = 32;
-constexpr double kTrimStep = 0.015;
 // Room for output beyond the silence reserve before the ring has to grow.
 constexpr int kFifoHeadroom = 32768;
+// Runs of output positions kept: one per ratio in use between the input and what is taken.
+constexpr size_t kSegmentCapacity = 64;
+// Silence pushed through at the end, at most, to bring the last input out.
+constexpr int kMaxFlushChunks = 256;
 
 }  // namespace
 
@@ -109,6 +110,7 @@ bool StretchKit::Configure(int channels, float sample_rate, StretchPresetSizes s
     for (int c = 0; c < channels; ++c) scratch_ptrs_[c] = scratch_[c].data();
     zeros_.assign(kChunk, 0.0f);
     zero_ptrs_.assign(channels, zeros_.data());
+    segments_.reserve(kSegmentCapacity);
 
     Prime();
     return true;
@@ -174,9 +176,14 @@ void StretchKit::Prime() {
     GrowFifo(reserve_ + kFifoHeadroom);
     for (auto& ring : fifo_) std::fill(ring.begin(), ring.begin() + reserve_, 0.0f);
     fifo_frames_ = reserve_;
-    trim_ = 1.0;
-    trim_calls_ = 0;
-    lowest_level_ = std::numeric_limits<int>::max();
+    // The reserve plays before the first input frame; what the stretcher gives after its start
+    // delay lines up with the input from frame 0 on.
+    input_frames_ = 0;
+    taken_ = 0;
+    pushed_ = reserve_;
+    next_position_ = 0.0;
+    segments_.clear();
+    segments_.push_back({0, -static_cast<double>(reserve_), 1.0});
     Retrieve();
 }
 
@@ -228,6 +235,10 @@ void StretchKit::Retrieve() {
         if (got > skip) {
             for (int c = 0; c < channels_; ++c) shifted_ptrs_[c] = scratch_ptrs_[c] + skip;
             PushFifo(shifted_ptrs_.data(), got - skip);
+            // Each frame out stands for 1 / ratio frames in.
+            AddSegment(pushed_, next_position_, 1.0 / time_ratio_);
+            pushed_ += got - skip;
+            next_position_ += (got - skip) / time_ratio_;
         }
     }
 }
@@ -238,52 +249,117 @@ void StretchKit::Process(const float* const* input, int input_frames, float* con
         for (int c = 0; c < channels_; ++c) std::fill_n(output[c], output_frames, 0.0f);
         return;
     }
-    if (input_frames >= kMinRatioBlock && output_frames > 0) {
-        const double ratio = static_cast<double>(output_frames) / input_frames * trim_;
-        if (ratio != time_ratio_) {
-            stretcher_->setTimeRatio(ratio);
-            time_ratio_ = ratio;
-        }
-    }
+    if (input_frames >= kMinRatioBlock && output_frames > 0)
+        SetRatio(static_cast<double>(output_frames) / input_frames);
 
     for (int done = 0; done < input_frames;) {
         const int piece = std::min(kChunk, input_frames - done);
         for (int c = 0; c < channels_; ++c) input_ptrs_[c] = input[c] + done;
         stretcher_->process(input_ptrs_.data(), static_cast<size_t>(piece), false);
+        input_frames_ += piece;
         Retrieve();
         done += piece;
     }
-
     const int take = std::min(output_frames, fifo_frames_);
+    TakeFifo(output, take);
+    for (int c = 0; c < channels_; ++c)
+        std::fill(output[c] + take, output[c] + output_frames, 0.0f);
+    underrun_frames_ += output_frames - take;
+}
+
+int StretchKit::PreRollFrames(double speed) const {
+    if (!stretcher_) return 0;
+    return InputLatency() + static_cast<int>(std::ceil(OutputLatency() * std::max(speed, 0.0)));
+}
+
+void StretchKit::PreRoll(const float* const* input, int frames, double speed) {
+    if (!stretcher_) return;
+    // At the speed that follows, so the stretcher does not change its ratio with the start of
+    // the sound inside it (which would shift every later frame against the input).
+    if (speed > 0.0) SetRatio(1.0 / speed);
+    for (int done = 0; done < frames;) {
+        const int piece = std::min(kChunk, frames - done);
+        for (int c = 0; c < channels_; ++c) input_ptrs_[c] = input[c] + done;
+        stretcher_->process(input_ptrs_.data(), static_cast<size_t>(piece), false);
+        input_frames_ += piece;
+        Retrieve();
+        done += piece;
+    }
+    TakeFifo(nullptr, FramesBefore(0.0));
+}
+
+void StretchKit::SetRatio(double ratio) {
+    if (ratio == time_ratio_) return;
+    stretcher_->setTimeRatio(ratio);
+    time_ratio_ = ratio;
+}
+
+void StretchKit::TakeFifo(float* const* output, int take) {
     const int first = std::min(take, fifo_capacity_ - fifo_read_);
-    for (int c = 0; c < channels_; ++c) {
+    for (int c = 0; output != nullptr && c < channels_; ++c) {
         std::memcpy(output[c], fifo_[c].data() + fifo_read_, sizeof(float) * first);
         std::memcpy(output[c] + first, fifo_[c].data(), sizeof(float) * (take - first));
-        std::fill(output[c] + take, output[c] + output_frames, 0.0f);
     }
     fifo_read_ = (fifo_read_ + take) % fifo_capacity_;
     fifo_frames_ -= take;
-    underrun_frames_ += output_frames - take;
-    if (input_frames >= kMinRatioBlock) Trim();
+    taken_ += take;
+    while (segments_.size() >= 2 && segments_[1].first <= taken_)
+        segments_.erase(segments_.begin());
 }
 
-void StretchKit::Trim() {
-    // The silence reserve is sized for a ratio of 1. Faster playback needs less of it, and
-    // what is left over is delay: the end of a file, which is not flushed, would lose it.
-    // So the ratio is nudged a few percent until the lowest queue level over a window sits
-    // just above what the stretcher's bursts need; slower playback builds it up the same way.
-    lowest_level_ = std::min(lowest_level_, fifo_frames_);
-    if (++trim_calls_ < kTrimWindow) return;
-    const int margin = base_delay_ / 2 + kMinRatioBlock;
-    if (lowest_level_ > 2 * margin) {
-        trim_ = 1.0 - kTrimStep;
-    } else if (lowest_level_ < margin) {
-        trim_ = 1.0 + kTrimStep;
-    } else {
-        trim_ = 1.0;
+int StretchKit::Flush(float* const* output, int max_frames) {
+    if (!stretcher_) return 0;
+    // Silence goes in until the stretcher has given out everything of the real input.
+    for (int chunk = 0; chunk < kMaxFlushChunks && next_position_ < input_frames_; ++chunk) {
+        stretcher_->process(zero_ptrs_.data(), static_cast<size_t>(kChunk), false);
+        Retrieve();
     }
-    trim_calls_ = 0;
-    lowest_level_ = std::numeric_limits<int>::max();
+    const int take = std::min(max_frames, FramesBefore(static_cast<double>(input_frames_)));
+    TakeFifo(output, take);
+    return take;
+}
+
+void StretchKit::AddSegment(int64_t first, double position, double step) {
+    if (!segments_.empty()) {
+        const Segment& last = segments_.back();
+        const double continued =
+            last.position + static_cast<double>(first - last.first) * last.step;
+        if (last.step == step && std::fabs(continued - position) < 1e-6) return;
+    }
+    // Only the oldest runs can go: they are behind what was taken long ago.
+    if (segments_.size() == kSegmentCapacity) segments_.erase(segments_.begin());
+    segments_.push_back({first, position, step});
+}
+
+double StretchKit::PositionOf(int64_t index) const {
+    const Segment* segment = &segments_.front();
+    for (const Segment& s : segments_) {
+        if (s.first > index) break;
+        segment = &s;
+    }
+    return segment->position + static_cast<double>(index - segment->first) * segment->step;
+}
+
+double StretchKit::NextOutputPosition() const {
+    if (!stretcher_ || segments_.empty()) return 0.0;
+    return PositionOf(taken_);
+}
+
+int StretchKit::FramesBefore(double position) const {
+    if (segments_.empty()) return 0;
+    // Positions rise with the index: the first waiting frame at or past `position` ends it.
+    for (size_t i = 0; i < segments_.size(); ++i) {
+        const Segment& s = segments_[i];
+        const int64_t end = i + 1 < segments_.size() ? segments_[i + 1].first : pushed_;
+        const int64_t from = std::max(s.first, taken_);
+        if (from >= end) continue;
+        const double at_end = s.position + static_cast<double>(end - 1 - s.first) * s.step;
+        if (at_end < position) continue;
+        const int64_t first_past =
+            s.first + static_cast<int64_t>(std::ceil((position - s.position) / s.step));
+        return static_cast<int>(std::clamp<int64_t>(first_past - taken_, 0, fifo_frames_));
+    }
+    return fifo_frames_;
 }
 
 }  // namespace lumen::tempo

@@ -62,6 +62,20 @@ public:
     // The ratio of the two sets the time stretch.
     void Process(const float* const* input, int input_frames, float* const* output,
                  int output_frames);
+    // After a reset: `frames` input frames fill the kit's delay at `speed` (input frames per
+    // output frame), and the silence in front of them is dropped, so the next frame handed out
+    // is the first of them. PreRollFrames says how many the delay takes at that speed.
+    int PreRollFrames(double speed) const;
+    void PreRoll(const float* const* input, int frames, double speed);
+    // After the last input: brings the rest of it out (silence goes in behind it) and hands
+    // out up to `max_frames` of it. Returns the frames written, 0 once all has come out.
+    int Flush(float* const* output, int max_frames);
+
+    // Input frames given since the last reset (the silence of Flush not counted).
+    int64_t InputFrames() const { return input_frames_; }
+    // Where in the input (frames since the last reset, with fractions) the next frame handed
+    // out stands; negative while the silence reserve in front of the first frame plays.
+    double NextOutputPosition() const;
 
     int Channels() const { return channels_; }
     int SampleRate() const { return sample_rate_; }
@@ -75,12 +89,25 @@ public:
     int QueuedFrames() const { return fifo_frames_; }
 
 private:
+    // A run of output frames, from fifo index `first` on, standing `step` input frames apart
+    // from input position `position` on.
+    struct Segment {
+        int64_t first;
+        double position;
+        double step;
+    };
+
     bool Configure(int channels, float sample_rate, StretchPresetSizes sizes, bool finer);
     void ApplyPitch();
     void Prime();
     int ReserveFor(double pitch_scale) const;
-    void Trim();
     void Retrieve();
+    void SetRatio(double ratio);
+    void TakeFifo(float* const* output, int frames);  // output null: dropped
+    void AddSegment(int64_t first, double position, double step);
+    double PositionOf(int64_t index) const;
+    // Waiting frames that stand before input position `position`.
+    int FramesBefore(double position) const;
 
     std::unique_ptr<RubberBand::RubberBandStretcher> stretcher_;
     int channels_ = 0;
@@ -95,9 +122,12 @@ private:
     int base_delay_ = 0;   // start delay at pitch 1
     int64_t discard_ = 0;  // stretcher output still to drop after a reset (its start delay)
     int64_t underrun_frames_ = 0;
-    double trim_ = 1.0;  // factor on the caller's ratio that steers the queue level
-    int trim_calls_ = 0;
-    int lowest_level_ = 0;
+    // Input positions of the output: fifo indexes count every frame pushed since the reset.
+    int64_t input_frames_ = 0;
+    int64_t pushed_ = 0;
+    int64_t taken_ = 0;
+    double next_position_ = 0.0;  // of the next frame the stretcher gives
+    std::vector<Segment> segments_;
 
     // Output waiting to be taken, one ring per channel.
     std::vector<std::vector<float>> fifo_;

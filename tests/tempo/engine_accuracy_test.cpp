@@ -17,6 +17,7 @@ namespace lumen::tempo {
 namespace {
 
 using testing::EngineRender;
+using testing::EstimateFrequency;
 using testing::kRate;
 using testing::MakeSine;
 using testing::MakeSpeechLike;
@@ -27,12 +28,21 @@ struct Engine {
     bool nonlinear;  // Speedy only
     int preset;      // Signalsmith only
     const char* name;
+    // How far single readings of what is heard may stray beyond the 20 ms the position keeps
+    // on average: stretchers play the source in grains, and the frequency a grain of a rising
+    // tone shows is only as sharp as the stretcher's analysis (the cheaper preset's is coarse).
+    double scatter;
+    // Seconds of output played at normal speed from one place of the source (SoundTouch's
+    // sequence): the end of the sound may come earlier or later by that times |1 - speed|.
+    double grain;
 };
 
 constexpr Engine kEngines[] = {
-    {kSoundTouch, false, 0, "SoundTouch"},
-    {kSpeedy, true, 0, "Speedy nonlinear"},
-    {kSpeedy, false, 0, "Speedy linear"},
+    {kSoundTouch, false, 0, "SoundTouch", 0.01, 0.083},
+    {kSpeedy, true, 0, "Speedy nonlinear", 0.01, 0.0},
+    {kSpeedy, false, 0, "Speedy linear", 0.01, 0.0},
+    {kSignalsmith, false, 0, "Signalsmith default", 0.01, 0.0},
+    {kSignalsmith, false, 1, "Signalsmith cheaper", 0.045, 0.0},
 };
 
 EngineOptions OptionsOf(const Engine& engine) {
@@ -110,6 +120,192 @@ TEST_P(EngineAccuracy, DurationFollowsTheTempoWhateverThePitch) {
                         GetParam().name, c.tempo, c.pitch, end, in_end / speed);
             EXPECT_NEAR(end, in_end / speed, 0.01 * in_end / speed) << c.tempo << " " << c.pitch;
         }
+    }
+}
+
+// Frequency of the first channel in the `seconds` around frame `at` (0 when unknown).
+double FrequencyAround(const std::vector<float>& mix, int64_t at, double seconds) {
+    const int64_t half = static_cast<int64_t>(seconds * kRate / 2);
+    const int64_t frames = static_cast<int64_t>(mix.size()) / 2;
+    if (at - half < 1 || at + half > frames) return 0.0;
+    return EstimateFrequency(mix, 2, at - half, at + half);
+}
+
+// 440 Hz, and 880 Hz in the last 100 ms: the end of the file can be told apart.
+std::vector<float> ToneWithMarkedEnd(double seconds) {
+    std::vector<float> tone = MakeSine(440.0, seconds - 0.1, 0.0, 2);
+    const std::vector<float> end = MakeSine(880.0, 0.1, 0.0, 2);
+    tone.insert(tone.end(), end.begin(), end.end());
+    return tone;
+}
+
+TEST_P(EngineAccuracy, TheLastHundredMillisecondsOfAFileAreHeard) {
+    for (float tempo : {0.0f, 50.0f, 100.0f, -25.0f, -50.0f}) {
+        const double speed = (tempo + 100.0) / 100.0;
+        EngineRender render;
+        ASSERT_TRUE(render.Open(GetParam().kind, OptionsOf(GetParam()), ToneWithMarkedEnd(2.0),
+                                tempo, 0.0f));
+        render.Render(2.0 / speed + 1.0);
+        EXPECT_TRUE(render.Stopped());
+        const double end = ToneEnd(render.Mix());
+        const int64_t marked = static_cast<int64_t>((end - 0.05 / speed) * kRate);
+        const double hz = FrequencyAround(render.Mix(), marked, 0.05 / speed);
+        std::printf("[ figures  ] %s tempo %+.0f: sound ends at %.3f s (%.3f), %.1f Hz before\n",
+                    GetParam().name, tempo, end, 2.0 / speed, hz);
+        EXPECT_NEAR(end, 2.0 / speed, 0.02 + GetParam().grain * std::fabs(1.0 - speed)) << tempo;
+        EXPECT_NEAR(hz, 880.0, 880.0 * 0.02) << tempo;
+    }
+}
+
+// A rising tone whose frequency tells the time: 200 Hz + 300 Hz per second of the source.
+constexpr double kChirpStart = 200.0;
+constexpr double kChirpRate = 300.0;
+
+// Power of the first channel at `hz` over [from, from + n), Hann-windowed.
+double PowerAt(const std::vector<float>& mix, int64_t from, int n, double hz) {
+    double re = 0.0, im = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const double w = 0.5 - 0.5 * std::cos(2.0 * M_PI * i / (n - 1));
+        const double phase = 2.0 * M_PI * hz * i / kRate;
+        re += w * mix[2 * (from + i)] * std::cos(phase);
+        im -= w * mix[2 * (from + i)] * std::sin(phase);
+    }
+    return re * re + im * im;
+}
+
+// The strongest frequency of the first channel in the `seconds` around frame `at`, searched
+// within `low`..`high` Hz (0 when the window does not fit): spectral, so that a stretcher's
+// phase changes do not move it as they move zero crossings.
+double PeakFrequencyAround(const std::vector<float>& mix, int64_t at, double seconds, double low,
+                           double high) {
+    const int n = static_cast<int>(seconds * kRate);
+    const int64_t from = at - n / 2;
+    if (from < 0 || from + n > static_cast<int64_t>(mix.size()) / 2) return 0.0;
+    double best = low, best_power = -1.0;
+    for (double hz = low; hz <= high; hz += 2.0) {
+        const double power = PowerAt(mix, from, n, hz);
+        if (power > best_power) {
+            best_power = power;
+            best = hz;
+        }
+    }
+    // Narrowed down around the best by golden sections.
+    double a = best - 2.0, b = best + 2.0;
+    constexpr double kGolden = 0.6180339887;
+    for (int i = 0; i < 24; ++i) {
+        const double c = b - kGolden * (b - a), d = a + kGolden * (b - a);
+        if (PowerAt(mix, from, n, c) > PowerAt(mix, from, n, d))
+            b = d;
+        else
+            a = c;
+    }
+    return (a + b) / 2.0;
+}
+
+std::vector<float> MakeChirp(double seconds) {
+    const int64_t frames = static_cast<int64_t>(seconds * kRate);
+    std::vector<float> out(static_cast<size_t>(frames) * 2);
+    for (int64_t i = 0; i < frames; ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        const float v = static_cast<float>(
+            0.4 * std::sin(2.0 * M_PI * (kChirpStart * t + kChirpRate * t * t / 2.0)));
+        out[2 * i] = out[2 * i + 1] = v;
+    }
+    return out;
+}
+
+TEST_P(EngineAccuracy, SoundFollowsASeekAtOnceFromWhereItWasAsked) {
+    for (float tempo : {0.0f, 50.0f, 100.0f, -25.0f}) {
+        const double speed = (tempo + 100.0) / 100.0;
+        EngineRender render;
+        ASSERT_TRUE(
+            render.Open(GetParam().kind, OptionsOf(GetParam()), MakeChirp(10.0), tempo, 0.0f));
+        render.Render(1.0);
+        for (double to : {5.0, 2.0, 7.5}) {
+            render.Engine().SetPosition(to);
+            const int64_t seek_at = render.Frames();
+            render.Render(0.3);
+            // The first 1 ms window after the seek whose level is half the tone's.
+            int64_t sound_at = -1;
+            for (int64_t at = seek_at; at + kRate / 1000 <= render.Frames(); at += kRate / 1000) {
+                double power = 0.0;
+                for (int64_t i = at; i < at + kRate / 1000; ++i)
+                    power += double(render.Mix()[2 * i]) * render.Mix()[2 * i];
+                if (std::sqrt(power / (kRate / 1000)) >= 0.5 * 0.4 / std::sqrt(2.0)) {
+                    sound_at = at;
+                    break;
+                }
+            }
+            ASSERT_GE(sound_at, 0) << tempo << " " << to;
+            const double gap = static_cast<double>(sound_at - seek_at) / kRate;
+            // What is heard in the first 60 ms of the sound, told by the tone's frequency; a
+            // grain engine plays its first grain at normal speed.
+            const double expected = to + 0.03 * (GetParam().grain > 0.06 ? 1.0 : speed);
+            const double hz = PeakFrequencyAround(render.Mix(), sound_at + kRate * 30 / 1000, 0.06,
+                                                  kChirpStart + kChirpRate * expected - 60.0,
+                                                  kChirpStart + kChirpRate * expected + 60.0);
+            const double heard = (hz - kChirpStart) / kChirpRate;
+            std::printf(
+                "[ figures  ] %s tempo %+.0f: seek to %.1f s, sound after %.1f ms, from %+.1f ms\n",
+                GetParam().name, tempo, to, gap * 1000.0, (heard - expected) * 1000.0);
+            EXPECT_LT(gap, 0.02) << tempo << " " << to;
+            EXPECT_NEAR(heard, expected, 0.02 + GetParam().scatter) << tempo << " " << to;
+        }
+    }
+}
+
+TEST_P(EngineAccuracy, ThePositionIsWhatIsBeingHeard) {
+    for (float tempo : {0.0f, 50.0f, 100.0f, -25.0f, -50.0f}) {
+        EngineRender render;
+        ASSERT_TRUE(
+            render.Open(GetParam().kind, OptionsOf(GetParam()), MakeChirp(10.0), tempo, 0.0f));
+        struct Reading {
+            int64_t frame;  // frames rendered when it was taken
+            double position;
+        };
+        std::vector<Reading> readings;
+        auto read = [&] {
+            if (render.Frames() % (kRate / 10) < 256)
+                readings.push_back({render.Frames(), render.Engine().GetPosition()});
+        };
+        // The start and two seeks: a reading that near them is not measured, the frequency
+        // around it being of both sides.
+        std::vector<int64_t> jumps = {0};
+        render.Render(2.0, 256, read);
+        for (double to : {6.0, 3.0}) {
+            render.Engine().SetPosition(to);
+            jumps.push_back(render.Frames());
+            render.Render(1.0, 256, read);
+        }
+
+        std::vector<double> offsets;  // position minus what is heard, seconds
+        for (const Reading& r : readings) {
+            const bool near_jump = std::any_of(jumps.begin(), jumps.end(), [&](int64_t at) {
+                return std::abs(r.frame - at) < kRate / 10;
+            });
+            if (near_jump) continue;
+            // What was heard at that moment, told by the frequency around it.
+            const double expected_hz = kChirpStart + kChirpRate * r.position;
+            const double hz = PeakFrequencyAround(render.Mix(), r.frame, 0.06, expected_hz - 60.0,
+                                                  expected_hz + 60.0);
+            if (hz <= 0.0) continue;
+            const double heard = (hz - kChirpStart) / kChirpRate;
+            offsets.push_back(r.position - heard);
+        }
+        double mean = 0.0, worst = 0.0;
+        for (double o : offsets) {
+            mean += o / static_cast<double>(offsets.size());
+            worst = std::max(worst, std::fabs(o));
+        }
+        std::printf(
+            "[ figures  ] %s tempo %+.0f: %zu positions, mean %+.1f ms, worst %.1f ms from what is "
+            "heard\n",
+            GetParam().name, tempo, offsets.size(), mean * 1000.0, worst * 1000.0);
+        EXPECT_GT(offsets.size(), 25u);
+        // On average the position is what is heard (each engine's delay taken off); single
+        // readings stray by the engine's grain.
+        EXPECT_LT(std::fabs(mean), 0.01) << tempo;
+        EXPECT_LT(worst, 0.02 + GetParam().scatter) << tempo;
     }
 }
 
