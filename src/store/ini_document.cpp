@@ -195,6 +195,11 @@ void IniDocument::ClearSection(std::string_view section) {
     target->lines.clear();
 }
 
+void IniDocument::RemoveSection(std::string_view section) {
+    while (Section* found = FindSection(section))
+        sections_.erase(sections_.begin() + (found - sections_.data()));
+}
+
 bool IniDocument::HasSection(std::string_view section) const {
     return FindSection(section) != nullptr;
 }
