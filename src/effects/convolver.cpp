@@ -110,12 +110,21 @@ void Convolver::ConvolveChannel(std::vector<float>& input,
     // The signals are real, so the spectra are conjugate-symmetric: the sum is formed on bins
     // 0..N/2 and mirrored, which gives the full complex product at half the cost.
     constexpr int kHalf = kN / 2;
+    // Written out on the real and imaginary parts: std::complex's operator* checks for
+    // infinities on every product, which costs several times the arithmetic.
     std::fill(sum_.begin(), sum_.begin() + kHalf + 1, std::complex<float>());
+    float* sum = reinterpret_cast<float*>(sum_.data());
     for (int j = 0; j < partitions_; ++j) {
         const int slot = (partitions_ + write_ - j) % partitions_;
-        const std::complex<float>* x = delay.data() + static_cast<ptrdiff_t>(slot) * kN;
-        const std::complex<float>* h = spectra.data() + static_cast<ptrdiff_t>(j) * kN;
-        for (int k = 0; k <= kHalf; ++k) sum_[k] += x[k] * h[k];
+        const float* x =
+            reinterpret_cast<const float*>(delay.data() + static_cast<ptrdiff_t>(slot) * kN);
+        const float* h =
+            reinterpret_cast<const float*>(spectra.data() + static_cast<ptrdiff_t>(j) * kN);
+        for (int k = 0; k <= kHalf; ++k) {
+            const float xr = x[2 * k], xi = x[2 * k + 1], hr = h[2 * k], hi = h[2 * k + 1];
+            sum[2 * k] += xr * hr - xi * hi;
+            sum[2 * k + 1] += xr * hi + xi * hr;
+        }
     }
     for (int k = 1; k < kHalf; ++k) sum_[kN - k] = std::conj(sum_[k]);
     Fft(sum_.data(), kN, true, twiddles_);

@@ -18,5 +18,6 @@ gtest_discover_tests(lumen_effects_tests DISCOVERY_TIMEOUT 60
 find_package(benchmark QUIET)
 if(benchmark_FOUND)
     add_executable(lumen_effects_bench EXCLUDE_FROM_ALL "${PROJECT_SOURCE_DIR}/bench/effects_bench.cpp")
-    target_link_libraries(lumen_effects_bench PRIVATE lumen_core benchmark::benchmark_main)
+    target_link_libraries(lumen_effects_bench PRIVATE lumen_core kissfft::kissfft-float
+        benchmark::benchmark_main)
 endif()
