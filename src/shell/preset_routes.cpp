@@ -68,7 +68,8 @@ void RegisterPresetCommands(CommandTable& commands, UiPort& ui) {
         MakeCommand(cmd::kPresetsMenu, "Effect Presets",
                     [&ui, &commands] {
                         const int chosen =
-                            ui.ShowPopupMenu(PresetMenuItems(effects::ReadPresetNames()));
+                            ui.ShowPopupMenu(text::LookUpText("Effects"),
+                                             PresetMenuItems(effects::ReadPresetNames()));
                         if (chosen != 0) commands.Run(chosen);
                     }),
         MakeCommandRange(cmd::kLoadPresetFirst, cmd::kLoadPresetLast, "Load Preset",
