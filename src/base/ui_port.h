@@ -15,6 +15,9 @@ struct PopupMenuItem {
     std::string text;
     int command = 0;
     bool checked = false;
+    bool enabled = true;
+    bool separator = false;              // a separator line; the other fields are not used
+    std::vector<PopupMenuItem> submenu;  // a sub-menu named `text` when not empty
 };
 
 struct ClipboardData {

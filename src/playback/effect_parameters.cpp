@@ -8,6 +8,7 @@
 
 #include "audio/audio_library.h"
 #include "base/text_table.h"
+#include "effects/convolver.h"
 #include "effects/effect_chain.h"
 #include "effects/effect_index.h"
 #include "effects/effect_values.h"
@@ -186,6 +187,7 @@ void LoadEffectValuesFromSettings() {
     SetEffectParameter(kRateId, s.rate);
     for (int id = kFirstDspParameter; id < kEffectParameterCount; ++id)
         SetEffectParameter(id, values[static_cast<size_t>(id)]);
+    if (!s.convolution_ir.empty()) LoadImpulseResponse(s.convolution_ir);
 }
 
 std::vector<int> BuildEffectCycle() {

@@ -27,7 +27,7 @@ float GetEffectParameter(int id);
 // Fills the store with the table's defaults.
 void ResetEffectValues();
 // At start, after the settings are read: pushes the four stream values and every effect value
-// of the settings through SetEffectParameter.
+// of the settings through SetEffectParameter, and loads the impulse response when one is set.
 void LoadEffectValuesFromSettings();
 
 // The ids that the [ and ] keys walk through, in table order.

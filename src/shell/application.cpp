@@ -9,6 +9,7 @@
 #include "base/text_table.h"
 #include "base/timer_port.h"
 #include "base/ui_port.h"
+#include "effects/effect_errors.h"
 #include "platform/paths.h"
 #include "playback/audio_output.h"
 #include "playback/chapters.h"
@@ -29,6 +30,7 @@
 #include "scheduler/scheduled_events.h"
 #include "shell/effect_commands.h"
 #include "shell/playback_routes.h"
+#include "shell/preset_routes.h"
 #include "shell/radio_routes.h"
 #include "shell/updater_routes.h"
 #include "shell/video_routes.h"
@@ -65,6 +67,7 @@ Application::Application(ApplicationPorts ports, store::Settings& settings,
     youtube_ = std::make_unique<YouTubePlayback>(switchboard_);
     RegisterYouTubeRoutes(switchboard_, *ports_.ui, *youtube_);
     RegisterEffectCommands(switchboard_.commands());
+    RegisterPresetCommands(switchboard_.commands(), *ports_.ui);
     ConnectPlayback();
     CreateUpdater();
     RegisterExitSequence();
@@ -236,6 +239,10 @@ void Application::RegisterExitSequence() {
 bool Application::InitialiseWindow() {
     if (!playback::StartOutput()) return false;
     store::OpenDatabase(database_file_);
+    effects::SetEffectErrorHandler(
+        [ui = ports_.ui](const std::string& caption, const std::string& text) {
+            if (ui != nullptr) ui->ShowMessage(caption, text, MessageIcon::kError);
+        });
     effects::LoadEffectValuesFromSettings();
     speech::InitSpeechQueue([this] { switchboard_.PostMessage(msg::kSpeech); },
                             ports_.speech_output);

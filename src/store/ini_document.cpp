@@ -221,6 +221,18 @@ void IniDocument::ClearSection(std::string_view section) {
     target->indexed = true;
 }
 
+void IniDocument::RemoveSection(std::string_view section) {
+    if (FindSection(section) == nullptr) return;
+    const std::string lower = LowerAscii(section);
+    // Every section of the name goes (duplicates too), then the name index is built afresh.
+    sections_.erase(std::remove_if(sections_.begin() + 1, sections_.end(),
+                                   [&](const Section& s) { return LowerAscii(s.name) == lower; }),
+                    sections_.end());
+    section_index_.clear();
+    for (size_t i = 1; i < sections_.size(); ++i)
+        section_index_.try_emplace(LowerAscii(sections_[i].name), i);
+}
+
 bool IniDocument::HasSection(std::string_view section) const {
     return FindSection(section) != nullptr;
 }

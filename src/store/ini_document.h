@@ -42,6 +42,8 @@ public:
     void Remove(std::string_view section, std::string_view key);
     // Empties a section but keeps its header (the section exists, with no keys).
     void ClearSection(std::string_view section);
+    // Removes every section of that name, header and keys.
+    void RemoveSection(std::string_view section);
     bool HasSection(std::string_view section) const;
     std::vector<std::string> Keys(std::string_view section) const;
 

@@ -66,6 +66,34 @@ void QtUiPort::ShowTextWindow(const std::string& caption, const std::string& tex
     window.exec();
 }
 
+namespace {
+
+// Adds `items` to `menu`; the first checked item is given back in `current`.
+void AddPopupItems(QMenu& menu, const std::vector<PopupMenuItem>& items, bool choice,
+                   QAction*& current) {
+    for (const PopupMenuItem& item : items) {
+        if (item.separator) {
+            menu.addSeparator();
+            continue;
+        }
+        if (!item.submenu.empty()) {
+            auto* sub = new AccessibleMenu(&menu);
+            sub->setTitle(Q(item.text));
+            AddPopupItems(*sub, item.submenu, choice, current);
+            menu.addMenu(sub);
+            continue;
+        }
+        QAction* action = menu.addAction(Q(item.text));
+        action->setData(item.command);
+        action->setCheckable(choice);
+        action->setChecked(item.checked);
+        action->setEnabled(item.enabled);
+        if (item.checked && current == nullptr) current = action;
+    }
+}
+
+}  // namespace
+
 int QtUiPort::ShowPopupMenu(const std::string& title, const std::vector<PopupMenuItem>& items) {
     AccessibleMenu menu(Owner());
     // The title is never drawn on a pop-up; it is the name the screen reader says on opening.
@@ -75,13 +103,7 @@ int QtUiPort::ShowPopupMenu(const std::string& title, const std::vector<PopupMen
     const bool choice =
         std::any_of(items.begin(), items.end(), [](const PopupMenuItem& i) { return i.checked; });
     QAction* current = nullptr;
-    for (const PopupMenuItem& item : items) {
-        QAction* action = menu.addAction(Q(item.text));
-        action->setData(item.command);
-        action->setCheckable(choice);
-        action->setChecked(item.checked);
-        if (item.checked && current == nullptr) current = action;
-    }
+    AddPopupItems(menu, items, choice, current);
     if (current != nullptr) menu.setActiveAction(current);
     QAction* chosen = menu.exec(QCursor::pos(), current);
     return chosen != nullptr ? chosen->data().toInt() : 0;

@@ -5,12 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "audio/audio_library.h"
+#include "effects/convolver.h"
+#include "effects/effect_errors.h"
 #include "effects/fx_params.h"
 #include "effects_test_util.h"
+#include "support/temp_folder.h"
 
 namespace lumen::effects {
 namespace {
@@ -48,12 +53,12 @@ protected:
         EffectsStateTest::TearDown();
     }
     // A decode stream of `signal` that becomes the current played stream.
-    uint32_t Open(std::function<float(int64_t, int)> signal, int channels = 2) {
+    uint32_t Open(std::function<float(int64_t, int)> signal, int channels = 2, int rate = kRate) {
         generators_.push_back(std::make_unique<Generator>());
         generators_.back()->channels = channels;
         generators_.back()->signal = std::move(signal);
         const uint32_t stream =
-            audio::CreateUserStream(kRate, channels, audio::kStreamDecode | audio::kSampleFloat,
+            audio::CreateUserStream(rate, channels, audio::kStreamDecode | audio::kSampleFloat,
                                     Generate, generators_.back().get());
         EXPECT_NE(stream, 0u);
         streams_.push_back(stream);
@@ -310,19 +315,81 @@ TEST_F(ChainTest, RateReachesThePlayedStreamExceptWhenLive) {
     EXPECT_EQ(GetEffectParameter(3), 2.0f);  // stored all the same
 }
 
-TEST_F(ChainTest, ConvolutionAndSpatialSwitchesOnlyKeepTheirFlagsForNow) {
+// A 16-bit mono WAV holding one full-scale sample and then silence.
+void WriteImpulseWav(const std::filesystem::path& path, int frames) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    out.write("RIFF", 4);
+    u32(36 + 2 * frames);
+    out.write("WAVEfmt ", 8);
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(kRate);
+    u32(kRate * 2);
+    u16(2);
+    u16(16);
+    out.write("data", 4);
+    u32(2 * frames);
+    for (int i = 0; i < frames; ++i) u16(i == 0 ? 32767 : 0);
+}
+
+TEST_F(ChainTest, ConvolutionGivesTheWetSignalOneBlockLate) {
+    lumen::testing::TempFolder folder;
+    WriteImpulseWav(folder / "impulse.wav", 100);
+    ASSERT_TRUE(LoadImpulseResponse(folder / "impulse.wav"));
+    SetEffectParameter(28, 100);
+    SetEffectParameter(29, 0);
     const uint32_t stream = Open(Sine440);
-    ApplyEffectChain(stream);
     RunCommand(252);
-    RunCommand(251);
-    EXPECT_EQ(Said(), "Convolution enabled | 3D Audio enabled");
-    EXPECT_TRUE(IsEffectEnabled(kConvolution));
-    EXPECT_TRUE(IsEffectEnabled(kSpatialAudio));
-    EXPECT_EQ(ChainHandles().convolution + ChainHandles().spatial, 0u);
+    EXPECT_EQ(Said(), "Convolution enabled");
+    EXPECT_NE(ChainHandles().convolution, 0u);
+    const std::vector<float> out = Pull(stream, 4096);
+    const float gain = 32767.0f / 32768.0f;
+    for (int64_t i = 0; i < 4096; ++i)
+        for (int c = 0; c < 2; ++c) {
+            const float want = i < 1024 ? 0.0f : gain * Sine440(i - 1024, c);
+            ASSERT_NEAR(out[2 * i + c], want, 1e-4) << i << " " << c;
+        }
     RunCommand(252);
     EXPECT_EQ(Said(), "Convolution disabled");
+    EXPECT_EQ(ChainHandles().convolution, 0u);
     SetEffectEnabled(8, true);  // no such effect
     EXPECT_FALSE(IsEffectEnabled(8));
+}
+
+TEST_F(ChainTest, SpatialAudioRendersOrSaysWhyItCannot) {
+    const uint32_t stream = Open(Sine440);
+    RunCommand(251);
+    EXPECT_EQ(Said(), "3D Audio enabled");
+    EXPECT_NE(ChainHandles().spatial, 0u);
+    const std::vector<float> out = Pull(stream, 2048);
+    double difference = 0;
+    for (int64_t i = 1024; i < 2048; ++i) difference += std::fabs(out[2 * i] - Sine440(i, 0));
+    EXPECT_GT(difference, 1.0);
+    EXPECT_GT(testing::Rms(out, 2, 0, 1024, 2048), 0.01);
+    RunCommand(251);
+    EXPECT_EQ(Said(), "3D Audio disabled");
+
+    // Without the data set the switch goes off again and the user is told which file is missing.
+    lumen::testing::TempFolder empty;
+    lumen::testing::ScopedEnv env("LUMEN_HRTF_DIR", empty.path().c_str());
+    std::vector<std::string> shown;
+    SetEffectErrorHandler([&](const std::string& caption, const std::string& text) {
+        shown.push_back(caption + ": " + text);
+    });
+    Open(Sine440, 2, 22050);
+    RunCommand(251);
+    EXPECT_EQ(Said(), "3D Audio disabled");
+    EXPECT_FALSE(IsEffectEnabled(kSpatialAudio));
+    EXPECT_EQ(ChainHandles().spatial, 0u);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(
+        shown[0].rfind("3D Audio Error: Failed to load the HRTF data file default-44100.mhr.", 0),
+        0u)
+        << shown[0];
+    SetEffectErrorHandler(nullptr);
 }
 
 }  // namespace

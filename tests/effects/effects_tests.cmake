@@ -2,10 +2,13 @@
 # measured on test signals, and the chain on streams of the audio library (device 0, manual
 # clock).
 add_executable(lumen_effects_tests
+    "${CMAKE_CURRENT_LIST_DIR}/convolution_test.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/dsp_stages_test.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/effect_chain_test.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/../playback/effect_parameters_test.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/fx_types_test.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/preset_test.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/spatial_test.cpp"
 )
 target_link_libraries(lumen_effects_tests PRIVATE lumen_test_support)
 gtest_discover_tests(lumen_effects_tests DISCOVERY_TIMEOUT 60
@@ -15,5 +18,6 @@ gtest_discover_tests(lumen_effects_tests DISCOVERY_TIMEOUT 60
 find_package(benchmark QUIET)
 if(benchmark_FOUND)
     add_executable(lumen_effects_bench EXCLUDE_FROM_ALL "${PROJECT_SOURCE_DIR}/bench/effects_bench.cpp")
-    target_link_libraries(lumen_effects_bench PRIVATE lumen_core benchmark::benchmark_main)
+    target_link_libraries(lumen_effects_bench PRIVATE lumen_core kissfft::kissfft-float
+        benchmark::benchmark_main)
 endif()

@@ -205,3 +205,22 @@ TEST(IniDocumentTest, StaleTemporariesAreRemoved) {
 
 }  // namespace
 }  // namespace lumen::store
+
+namespace lumen::store {
+namespace {
+
+TEST(IniDocumentTest, RemovingASectionTakesEveryCopyAndKeepsTheOthersReachable) {
+    IniDocument ini = IniDocument::Parse("[A]\nk=1\n[B]\nk=2\n[a]\nk=3\n[C]\nk=4\n");
+    ini.RemoveSection("a");
+    EXPECT_FALSE(ini.HasSection("A"));
+    EXPECT_FALSE(ini.Get("A", "k"));
+    EXPECT_EQ(ini.Get("B", "k"), "2");
+    EXPECT_EQ(ini.Get("C", "k"), "4");
+    ini.RemoveSection("missing");
+    ini.Set("A", "k", "5");
+    EXPECT_EQ(ini.Get("A", "k"), "5");
+    EXPECT_EQ(ini.Keys("B").size(), 1u);
+}
+
+}  // namespace
+}  // namespace lumen::store

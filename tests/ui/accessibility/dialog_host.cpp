@@ -60,6 +60,11 @@ const DialogRow kDialogs[] = {
          ui.AskText("jumpToTimeDialog", LookUpText("Jump to Time"),
                     LookUpText("Enter &time (mm:ss or hh:mm:ss):"), "1:23");
      }},
+    {"save-effect-preset", "",
+     [](QtUiPort& ui) {
+         ui.AskText("savePresetDialog", LookUpText("Save Effect Preset"),
+                    LookUpText("Preset &name:"), "");
+     }},
     {"track-information", "",
      [](QtUiPort& ui) { ui.ShowTextWindow(LookUpText("Title"), "Artist - A Song"); }},
     {"global-hotkeys", "delete",
