@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/log.h"
+#include "net/cancel_scope.h"
 #include "net/utf8_text.h"
 #include "net/web_config.h"
 
@@ -457,6 +458,7 @@ std::string FetchUrlText(const std::string& url, const std::string& extraHeaders
     request.Configure(config, config.limits.connectTimeoutMs, config.limits.stallSeconds,
                       kTextBlock);
     request.FollowRedirects();
+    request.AbortWhenSet(CurrentCancelFlag());
     request.AddHeader("Accept: */*");
     std::size_t start = 0;
     while (start < extraHeaders.size()) {
@@ -468,7 +470,8 @@ std::string FetchUrlText(const std::string& url, const std::string& extraHeaders
     curl_easy_setopt(request.get(), CURLOPT_URL, url.c_str());
     MemorySink sink;
     const MemoryOutcome outcome = PerformToMemory(request, sink, config.limits.textBodyCap, url);
-    if (outcome.status == 0) return {};
+    const std::atomic<bool>* cancel = CurrentCancelFlag();
+    if (outcome.status == 0 || (cancel != nullptr && cancel->load())) return {};
     return DecodeBodyText(sink.body);
 }
 
