@@ -287,7 +287,8 @@ bool RadioDialog::ShowFavoritesMenu() {
     const int row = favorites_->currentRow();
     if (row < 0) return false;
     enum { kPlay = 1, kEdit, kRemove, kUp, kDown, kCopy };
-    const int chosen = ui_.ShowPopupMenu({{text::LookUpText("&Play\tEnter"), kPlay},
+    const int chosen = ui_.ShowPopupMenu(text::LookUpText("Favorites"),
+                                         {{text::LookUpText("&Play\tEnter"), kPlay},
                                           {text::LookUpText("&Edit...\tF2"), kEdit},
                                           {text::LookUpText("&Remove\tDelete"), kRemove},
                                           {text::LookUpText("Move &Up\tCtrl+Up"), kUp},
@@ -435,7 +436,8 @@ bool RadioDialog::ShowResultsMenu() {
     const int row = results_list_->currentRow();
     if (row < 0) return false;
     enum { kPlay = 1, kCopy, kAdd };
-    const int chosen = ui_.ShowPopupMenu({{text::LookUpText("&Play\tEnter"), kPlay},
+    const int chosen = ui_.ShowPopupMenu(text::LookUpText("Search"),
+                                         {{text::LookUpText("&Play\tEnter"), kPlay},
                                           {text::LookUpText("&Copy URL\tCtrl+C"), kCopy},
                                           {text::LookUpText("Add to &Favorites"), kAdd}});
     if (chosen == kPlay) PlayResult(row);
