@@ -2,7 +2,10 @@
 # podcast search. The scanners (*_scan.cpp, utf8_text.cpp) use the standard library only, so
 # the fuzz targets can build them alone.
 target_sources(lumen_core PRIVATE
+    "${CMAKE_CURRENT_LIST_DIR}/net/cancel_scope.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/net/http_client.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/radio/directory_task.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/radio/radio_search.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/net/url_encoding.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/net/utf8_text.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/net/web_config.cpp"

@@ -36,3 +36,17 @@ gtest_discover_tests(lumen_web_tests DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 120 ENVIRONMENT "SDL_AUDIODRIVER=dummy")
 
 include("${PROJECT_SOURCE_DIR}/fuzz/fuzz.cmake")
+
+# The Internet Radio dialog against the same directory servers, on the offscreen platform.
+add_executable(lumen_radio_dialog_tests
+    "${CMAKE_CURRENT_LIST_DIR}/net/test_http_server.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/ui/radio/radio_dialog_test.cpp"
+)
+add_dependencies(lumen_radio_dialog_tests lumen_web_certs)
+target_compile_definitions(lumen_radio_dialog_tests PRIVATE
+    LUMEN_TEST_CERT_DIR="${LUMEN_WEB_CERT_DIR}"
+    LUMEN_WEB_FIXTURE_DIR="${CMAKE_CURRENT_LIST_DIR}/fixtures/web")
+target_link_libraries(lumen_radio_dialog_tests PRIVATE lumen_test_support lumen_ui Qt6::Test
+    OpenSSL::SSL)
+gtest_discover_tests(lumen_radio_dialog_tests DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT 120 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")

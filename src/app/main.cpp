@@ -23,6 +23,7 @@
 #include "playback/playback_state.h"
 #include "playlist/playlist.h"
 #include "playlist/playlist_files.h"
+#include "radio/directory_task.h"
 #include "shell/application.h"
 #include "shell/command_line.h"
 #include "shell/youtube_playback.h"
@@ -273,5 +274,7 @@ int main(int argc, char** argv) {
     inbox->Disconnect();
     application.switchboard().RunExitSequence();  // no-op when the window already ran it
     server.reset();
+    // Radio directory requests left running when their dialog closed end promptly (cancelled).
+    lumen::radio::JoinAbandonedDirectoryTasks();
     return exit_code;
 }

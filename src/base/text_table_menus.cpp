@@ -325,6 +325,18 @@ std::span<const TextRow> MenuDialogTexts() {
         {"Stream &URL:", nullptr, "&URL du flux :"},
         {"(e.g., http://radio.example.com:8000/radio.mp3)", nullptr,
          "(p. ex. http://radio.example.com:8000/radio.mp3)"},
+        // Internet radio: the lists' context menus and the playlist file choosers
+        {"&Play\tEnter", nullptr, "&Lire\tEntrée"},
+        {"&Edit...\tF2", nullptr, "&Modifier...\tF2"},
+        {"&Remove\tDelete", nullptr, "&Retirer\tSuppr"},
+        {"Move &Up\tCtrl+Up", nullptr, "&Monter\tCtrl+Haut"},
+        {"Move &Down\tCtrl+Down", nullptr, "&Descendre\tCtrl+Bas"},
+        {"&Copy URL\tCtrl+C", nullptr, "&Copier l'URL\tCtrl+C"},
+        {"Playlist Files", nullptr, "Listes de lecture"},
+        {"M3U Playlists", nullptr, "Listes M3U"},
+        {"PLS Playlists", nullptr, "Listes PLS"},
+        {"M3U Playlist", nullptr, "Liste M3U"},
+        {"All Files", nullptr, "Tous les fichiers"},
 
         // Scheduler
         {"Scheduler", nullptr, "Planificateur"},

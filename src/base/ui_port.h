@@ -26,7 +26,14 @@ struct ClipboardData {
 };
 
 // The program's dialogs that logic opens by name.
-enum class DialogId { kBookmarks, kPlaylistManager, kSongHistory, kGlobalHotkeys, kYouTube };
+enum class DialogId {
+    kBookmarks,
+    kPlaylistManager,
+    kSongHistory,
+    kGlobalHotkeys,
+    kYouTube,
+    kRadio,
+};
 
 class UiPort {
 public:
@@ -55,6 +62,9 @@ public:
     virtual ClipboardData ReadClipboard() = 0;
     // Runs one of the program's dialogs modally over the main window.
     virtual void OpenDialog(DialogId dialog) = 0;
+    // The "Add Radio Station" dialog over the main window with `url` filled in; true when it
+    // ended with OK, having stored the favourite itself.
+    virtual bool AddRadioStation(const std::string& url) = 0;
 };
 
 // The main window as the switchboard's handlers see it. What it shows (status bar, title, the

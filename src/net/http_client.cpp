@@ -12,6 +12,7 @@
 
 #include "base/ascii_text.h"
 #include "base/log.h"
+#include "net/cancel_scope.h"
 #include "net/utf8_text.h"
 #include "net/web_config.h"
 
@@ -464,6 +465,7 @@ std::string FetchUrlText(const std::string& url, const std::string& extra_header
     if (!request) return {};
     request.Configure(config, kTextBlock);
     request.FollowRedirects();
+    request.AbortWhenSet(CurrentCancelFlag());
     request.AddHeader("Accept: */*");
     std::size_t start = 0;
     while (start < extra_headers.size()) {
@@ -475,7 +477,8 @@ std::string FetchUrlText(const std::string& url, const std::string& extra_header
     curl_easy_setopt(request.get(), CURLOPT_URL, url.c_str());
     MemorySink sink;
     const MemoryOutcome outcome = PerformToMemory(request, sink, config.limits.text_body_cap, url);
-    if (outcome.status == 0) return {};
+    const std::atomic<bool>* cancel = CurrentCancelFlag();
+    if (outcome.status == 0 || (cancel != nullptr && cancel->load())) return {};
     return DecodeBodyText(sink.body);
 }
 

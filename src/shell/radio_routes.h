@@ -1,4 +1,5 @@
-// Internet radio on the switchboard: adding the playing stream to the favourites.
+// Internet radio on the switchboard: the radio dialog and adding the playing stream to the
+// favourites.
 #pragma once
 
 namespace lumen {

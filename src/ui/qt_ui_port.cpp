@@ -17,7 +17,9 @@
 #include "ui/kit/qt_text.h"
 #include "ui/playback/bookmarks_dialog.h"
 #include "ui/playlist/playlist_dialog.h"
+#include "ui/radio/radio_dialog.h"
 #include "ui/radio/song_history_dialog.h"
+#include "ui/radio/station_dialog.h"
 #include "ui/text_dialogs.h"
 
 namespace lumen {
@@ -134,12 +136,19 @@ void QtUiPort::OpenDialog(DialogId dialog) {
         case DialogId::kYouTube:
             if (show_youtube) show_youtube();
             break;
+        case DialogId::kRadio:
+            radio::ShowRadioDialog(*this, main_window_);
+            break;
         case DialogId::kSongHistory: {
             radio::SongHistoryDialog history(*this, main_window_);
             history.exec();
             break;
         }
     }
+}
+
+bool QtUiPort::AddRadioStation(const std::string& url) {
+    return radio::AddStationWithDialog(*this, url, main_window_);
 }
 
 std::vector<std::string> QtUiPort::ChooseFilesToOpen(const std::string& title,

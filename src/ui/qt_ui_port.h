@@ -20,6 +20,7 @@ public:
     int ShowPopupMenu(const std::string& title, const std::vector<PopupMenuItem>& items) override;
     ClipboardData ReadClipboard() override;
     void OpenDialog(DialogId dialog) override;
+    bool AddRadioStation(const std::string& url) override;
     // Opens the Global Hotkeys window (set by whoever owns the hotkeys).
     std::function<void()> show_global_hotkeys;
     // Opens the YouTube window (set by whoever owns the YouTube playback).

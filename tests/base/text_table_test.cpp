@@ -22,10 +22,10 @@ protected:
 
 TEST_F(TextTableTest, KeyAndRegistrationCounts) {
     TextTableCounts counts = CountTexts();
-    EXPECT_EQ(counts.english_keys, 579u);
-    EXPECT_EQ(counts.french_keys, 576u);
-    EXPECT_EQ(counts.english_registrations, 685u);
-    EXPECT_EQ(counts.french_registrations, 682u);
+    EXPECT_EQ(counts.english_keys, 590u);
+    EXPECT_EQ(counts.french_keys, 587u);
+    EXPECT_EQ(counts.english_registrations, 696u);
+    EXPECT_EQ(counts.french_registrations, 693u);
 }
 
 TEST_F(TextTableTest, FrenchLookUps) {

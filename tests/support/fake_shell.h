@@ -3,11 +3,13 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/timer_port.h"
 #include "base/ui_port.h"
+#include "store/database.h"
 
 namespace lumen::testing {
 
@@ -64,6 +66,11 @@ public:
     }
     ClipboardData ReadClipboard() override { return clipboard; }
     void OpenDialog(DialogId dialog) override { dialogs.push_back(dialog); }
+    // Stores the station under the `typed` name, as the dialog would on OK.
+    bool AddRadioStation(const std::string& url) override {
+        asked.push_back("addRadioStationDialog: " + url);
+        return typed && store::AddFavorite(*typed, url) >= 0;
+    }
     std::vector<DialogId> dialogs;
     std::vector<std::string> messages;
     std::vector<std::string> asked;

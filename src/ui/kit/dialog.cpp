@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -56,19 +57,25 @@ QLabel* Dialog::AddHint(const QString& text) {
     return hint;
 }
 
-void Dialog::AddField(const QString& label, QWidget* field, LabelPlace place) {
-    auto* caption = new QLabel(label, this);
+QLabel* AddLabelledField(QBoxLayout* layout, const QString& label, QWidget* field,
+                         LabelPlace place) {
+    auto* caption = new QLabel(label, field->parentWidget());
     caption->setBuddy(field);
     field->setAccessibleName(WithoutMnemonic(label));
     if (place == LabelPlace::kAbove) {
-        layout_->addWidget(caption);
-        layout_->addWidget(field);
-        return;
+        layout->addWidget(caption);
+        layout->addWidget(field);
+        return caption;
     }
     auto* row = new QHBoxLayout;
     row->addWidget(caption);
     row->addWidget(field, 1);
-    layout_->addLayout(row);
+    layout->addLayout(row);
+    return caption;
+}
+
+void Dialog::AddField(const QString& label, QWidget* field, LabelPlace place) {
+    AddLabelledField(layout_, label, field, place);
 }
 
 QLineEdit* Dialog::AddEdit(const QString& object_name, const QString& label, const QString& initial,
@@ -101,6 +108,13 @@ ListBox* Dialog::AddList(const QString& object_name, const QString& accessible_n
     auto* list = new ListBox(this, object_name, accessible_name);
     layout_->addWidget(list, 1);
     return list;
+}
+
+QTabWidget* Dialog::AddTabs(const QString& object_name) {
+    auto* tabs = new QTabWidget(this);
+    tabs->setObjectName(object_name);
+    layout_->addWidget(tabs, 1);
+    return tabs;
 }
 
 QPlainTextEdit* Dialog::AddReadOnlyText(const QString& object_name, const QString& accessible_name,
@@ -172,11 +186,11 @@ void Dialog::BeginBusy(const QString& text, std::function<void()> cancel) {
         layout_->addWidget(busy_text_);
     }
     busy_text_->setText(text);
-    busy_text_->show();
+    busy_text_->setVisible(!text.isEmpty());
     if (busy_) return;
     busy_ = true;
     setCursor(Qt::BusyCursor);
-    speech::speak(Utf8(text), true);
+    if (!text.isEmpty()) speech::speak(Utf8(text), true);
 }
 
 void Dialog::EndBusy() {

@@ -14,6 +14,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
+class QTabWidget;
 class QVBoxLayout;
 
 namespace lumen::kit {
@@ -23,6 +24,12 @@ class ListBox;
 
 // Where a field's label goes.
 enum class LabelPlace { kBeside, kAbove };
+
+// Puts `label` before `field` in `layout`: the label is the field's buddy (its mnemonic moves
+// the focus there) and, without its mnemonic, the field's accessible name. For fields on pages
+// of their own (tabs); a Dialog's Add... functions use it too.
+QLabel* AddLabelledField(QBoxLayout* layout, const QString& label, QWidget* field,
+                         LabelPlace place);
 
 class Dialog : public QDialog {
     Q_OBJECT
@@ -41,6 +48,8 @@ public:
                          int value, LabelPlace place = LabelPlace::kBeside);
     // A list that takes the dialog's spare height.
     ListBox* AddList(const QString& object_name, const QString& accessible_name);
+    // Tabs that take the dialog's spare height; each page lays out its own controls.
+    QTabWidget* AddTabs(const QString& object_name);
     // Read-only text, all selected, for reading and copying.
     QPlainTextEdit* AddReadOnlyText(const QString& object_name, const QString& accessible_name,
                                     const QString& text);
@@ -64,8 +73,8 @@ public:
     void SetFirstFocus(QWidget* control);
 
     // Work that waits on the network: `text` is shown and spoken once (a second BeginBusy
-    // before EndBusy only updates the text); Escape or Close still leave the dialog, and
-    // `cancel` is then called first so the work stops.
+    // before EndBusy only updates the text; an empty text shows and says nothing); Escape or Close
+    // still leave the dialog, and `cancel` is then called first so the work stops.
     void BeginBusy(const QString& text, std::function<void()> cancel);
     void EndBusy();
     bool IsBusy() const { return busy_; }

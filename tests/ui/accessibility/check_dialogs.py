@@ -121,9 +121,20 @@ def focused_leaf(dialog):
     leaf = None
     for obj in descendants(dialog):
         if has(obj, pyatspi.STATE_FOCUSED) and has(obj, pyatspi.STATE_FOCUSABLE) and \
-                has(obj, pyatspi.STATE_SHOWING):
+                has(obj, pyatspi.STATE_SHOWING) and not idle_page_tab(obj):
             leaf = obj
     return leaf
+
+
+def idle_page_tab(obj):
+    """Qt 6.4 marks the current page tab focused whatever has the focus; it has it only when
+    its tab list has."""
+    try:
+        if obj.getRoleName() != 'page tab':
+            return False
+        return not has(obj.parent, pyatspi.STATE_FOCUSED)
+    except Exception:
+        return False
 
 
 def combo_value(combo):

@@ -25,6 +25,7 @@
 #include "base/text_table.h"
 #include "base/ui_port.h"
 #include "hotkeys/global_hotkeys.h"
+#include "net/web_config.h"
 #include "playlist/playlist.h"
 #include "store/database.h"
 #include "ui/hotkeys/edit_hotkey_dialog.h"
@@ -32,6 +33,7 @@
 #include "ui/kit/list_box.h"
 #include "ui/qt_ui_port.h"
 #include "ui/youtube/youtube_dialog.h"
+#include "ui/radio/station_dialog.h"
 
 namespace {
 
@@ -50,6 +52,15 @@ const DialogRow kDialogs[] = {
     {"bookmarks", "delete", [](QtUiPort& ui) { ui.OpenDialog(DialogId::kBookmarks); }},
     {"playlist-manager", "delete", [](QtUiPort& ui) { ui.OpenDialog(DialogId::kPlaylistManager); }},
     {"song-history", "", [](QtUiPort& ui) { ui.OpenDialog(DialogId::kSongHistory); }},
+    {"internet-radio", "delete", [](QtUiPort& ui) { ui.OpenDialog(DialogId::kRadio); }},
+    {"add-radio-station", "",
+     [](QtUiPort& ui) { ui.AddRadioStation("http://radio.example.com:8000/radio.mp3"); }},
+    {"edit-station", "",
+     [](QtUiPort& ui) {
+         lumen::radio::StationDialog form(ui, lumen::radio::StationDialog::Form::kEdit, "Jazz FM",
+                                          "http://jazz.example/live");
+         form.exec();
+     }},
     {"open-url", "",
      [](QtUiPort& ui) {
          ui.AskText("openUrlDialog", LookUpText("Open URL"),
@@ -183,7 +194,7 @@ void OpenFaulty(const FaultyRow& row) {
 }
 
 // Something in each list: three entries, the first one playing; bookmarks of it and of
-// another file; two songs.
+// another file; two songs; three radio favourites.
 void MakeData(const std::filesystem::path& folder) {
     lumen::store::OpenDatabase(folder / "Lumenplayer.db");
     lumen::store::AddBookmark("/music/Book.mp3", 754.9);
@@ -192,6 +203,13 @@ void MakeData(const std::filesystem::path& folder) {
     lumen::store::AddBookmark("/music/Book.mp3", 3725);
     lumen::store::AddSong("Artist - One");
     lumen::store::AddSong("Band - Two");
+    lumen::store::AddFavorite("Jazz FM", "http://jazz.example/live");
+    lumen::store::AddFavorite("News Talk", "http://news.example/live");
+    lumen::store::AddFavorite("Classic", "http://classic.example/live");
+    // The radio dialog asks for the country list: a refused connection, never the internet.
+    lumen::net::WebConfig config = lumen::net::GetWebConfig();
+    config.hosts.radioBrowser = "127.0.0.1:9";
+    lumen::net::SetWebConfig(config);
     lumen::playlist::ReplacePlaylist({"/music/Book.mp3", "/music/Other.mp3", "/music/Third.mp3"});
     lumen::playlist::Playlist().current = 0;
 }
