@@ -21,6 +21,8 @@
 #include "playback/recording.h"
 #include "playback/transport.h"
 #include "playlist/playlist.h"
+#include "scheduler/event_form.h"
+#include "scheduler/live_radio_server.h"
 #include "speech/speech_queue.h"
 #include "store/database.h"
 #include "store/settings_file.h"
@@ -256,6 +258,34 @@ TEST_F(ScheduledEventsTest, AMissingFileStillCountsAsRunAndIsRescheduled) {
     EXPECT_EQ(after.last_run, now);
     EXPECT_EQ(after.scheduled_time, kMonday7 + kDay);
     EXPECT_FALSE(ui.messages.empty());  // the opener reported it
+}
+
+TEST_F(ScheduledEventsTest, ARadioFavouriteIsPlayedAndRecordedFromItsUrl) {
+    lumen::testing::LiveRadioServer radio(
+        lumen::testing::ReadFile(fs::path(LUMEN_SCHEDULER_FIXTURE_DIR) / "live.mp3"));
+    const int station = store::AddFavorite("Local FM", radio.Url());
+    EventForm form = NewEventForm(kMonday7 - 3600, "", store::ListFavorites());
+    form.name = "Local news";
+    form.source_type = kSourceRadio;
+    form.action = kBoth;
+    form.duration = "15";
+    form.stop_action = kStopRecording;
+    ASSERT_TRUE(SaveEventForm(form).saved);
+    ASSERT_EQ(store::ListScheduledEvents().at(0).radio_station_id, station);
+
+    now = kMonday7 - 60;  // not yet due
+    CheckDueEvents();
+    EXPECT_EQ(PlayingEntry(), "");
+    now = kMonday7 + 10;
+    CheckDueEvents();
+    EXPECT_EQ(PlayingEntry(), radio.Url());
+    EXPECT_NE(playback::Media().output_stream, 0u);
+    EXPECT_TRUE(playback::IsRecording());
+    EXPECT_NE(Spoken().find("Scheduled event: Local news"), std::string::npos);
+    OnScheduleDurationEnd();
+    EXPECT_FALSE(playback::IsRecording());
+    EXPECT_NE(Spoken().find("Scheduled recording ended"), std::string::npos);
+    EXPECT_FALSE(store::ListScheduledEvents().at(0).enabled) << "a once event";
 }
 
 }  // namespace
