@@ -76,7 +76,8 @@ void SchedulerDialog::AddEvent() {
 }
 
 void SchedulerDialog::EditSelected() {
-    const int row = list_->currentRow();
+    const std::vector<int> selected = list_->SelectedRows();
+    const int row = selected.empty() ? -1 : selected.front();
     if (row < 0 || row >= static_cast<int>(events_.size())) {
         Say("No schedule selected");
         return;

@@ -18,6 +18,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -26,11 +27,13 @@
 #include "base/ui_port.h"
 #include "hotkeys/global_hotkeys.h"
 #include "playlist/playlist.h"
+#include "scheduler/event_form.h"
 #include "store/database.h"
 #include "ui/hotkeys/edit_hotkey_dialog.h"
 #include "ui/hotkeys/global_hotkeys_page.h"
 #include "ui/kit/list_box.h"
 #include "ui/qt_ui_port.h"
+#include "ui/scheduler/scheduled_event_dialog.h"
 
 namespace {
 
@@ -68,6 +71,23 @@ const DialogRow kDialogs[] = {
                           {state.TakeId(), 2, 'N', 5},
                           {state.TakeId(), 6, 0x70, 13}};
          lumen::GlobalHotkeysDialog dialog(state, nullptr, [] {});
+         dialog.exec();
+     }},
+    {"scheduler", "delete", [](QtUiPort& ui) { ui.OpenDialog(DialogId::kScheduler); }},
+    {"add-scheduled-event", "",
+     [](QtUiPort& ui) {
+         const auto favorites = lumen::store::ListFavorites();
+         lumen::scheduler::ScheduledEventDialog dialog(
+             ui, lumen::scheduler::NewEventForm(std::time(nullptr), "/music/Book.mp3", favorites),
+             favorites);
+         dialog.exec();
+     }},
+    {"edit-scheduled-event", "",
+     [](QtUiPort& ui) {
+         const auto favorites = lumen::store::ListFavorites();
+         const auto events = lumen::store::ListScheduledEvents();
+         lumen::scheduler::ScheduledEventDialog dialog(
+             ui, lumen::scheduler::FormOfEvent(events.back(), favorites), favorites);
          dialog.exec();
      }},
     {"assign-global-hotkey", "",
@@ -172,7 +192,8 @@ void OpenFaulty(const FaultyRow& row) {
 }
 
 // Something in each list: three entries, the first one playing; bookmarks of it and of
-// another file; two songs.
+// another file; two songs; two radio favourites; two scheduled events, the second from a
+// favourite.
 void MakeData(const std::filesystem::path& folder) {
     lumen::store::OpenDatabase(folder / "Lumenplayer.db");
     lumen::store::AddBookmark("/music/Book.mp3", 754.9);
@@ -181,6 +202,23 @@ void MakeData(const std::filesystem::path& folder) {
     lumen::store::AddBookmark("/music/Book.mp3", 3725);
     lumen::store::AddSong("Artist - One");
     lumen::store::AddSong("Band - Two");
+    const int station = lumen::store::AddFavorite("Alpha FM", "http://alpha.example/live");
+    lumen::store::AddFavorite("Beta FM", "http://beta.example/live");
+    const std::time_t now = std::time(nullptr);
+    lumen::store::ScheduledEvent event;
+    event.name = "Morning news";
+    event.source_path = "/music/Book.mp3";
+    event.scheduled_time = now + 3600;
+    event.repeat_type = 3;
+    lumen::store::AddScheduledEvent(event);
+    event.name = "Late show";
+    event.action = 2;
+    event.source_type = 1;
+    event.source_path = "http://alpha.example/live";
+    event.radio_station_id = station;
+    event.scheduled_time = now + 7200;
+    event.duration = 60;
+    lumen::store::AddScheduledEvent(event);
     lumen::playlist::ReplacePlaylist({"/music/Book.mp3", "/music/Other.mp3", "/music/Third.mp3"});
     lumen::playlist::Playlist().current = 0;
 }
