@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,7 @@
 #include "store/database.h"
 #include "store/settings_file.h"
 #include "support/fake_shell.h"
+#include "support/process.h"
 #include "support/speech_recorder.h"
 #include "support/temp_folder.h"
 #include "support/wav_writer.h"
@@ -66,6 +69,9 @@ protected:
         playlist::ResetPlaylist();
         playlist::SetPlaylistHooks({
             .open_media = [](const std::string& entry) { return playback::OpenMedia(entry); },
+            .open_pending = [] { return playback::OpenPending(); },
+            .when_opened =
+                [](std::function<void(bool)> next) { playback::WhenOpened(std::move(next)); },
             .stream_loaded = [] { return playback::Media().output_stream != 0; },
             .stop = [] { playback::Stop(); },
         });
@@ -277,7 +283,14 @@ TEST_F(ScheduledEventsTest, ARadioFavouriteIsPlayedAndRecordedFromItsUrl) {
     CheckDueEvents();
     EXPECT_EQ(PlayingEntry(), "");
     now = kMonday7 + 10;
+    // The stream opens in the background; here no main loop takes it, so the test does.
+    auto ready = std::make_shared<std::atomic<bool>>(false);
+    playback::Ports().url_opened = [ready] { ready->store(true); };
     CheckDueEvents();
+    ASSERT_TRUE(playback::OpenPending());
+    EXPECT_FALSE(playback::IsRecording()) << "nothing to record yet";
+    ASSERT_TRUE(lumen::testing::WaitFor([&] { return ready->load(); }));
+    playback::FinishPendingOpen();
     EXPECT_EQ(PlayingEntry(), radio.Url());
     EXPECT_NE(playback::Media().output_stream, 0u);
     EXPECT_TRUE(playback::IsRecording());

@@ -240,6 +240,9 @@ TEST_F(SchedulerDialogTest, AnEventAddedInTheDialogPlaysItsFileWhenItsMinuteCome
     playlist::ResetPlaylist();
     playlist::SetPlaylistHooks({
         .open_media = [](const std::string& entry) { return playback::OpenMedia(entry); },
+        .open_pending = [] { return playback::OpenPending(); },
+        .when_opened =
+            [](std::function<void(bool)> next) { playback::WhenOpened(std::move(next)); },
         .stream_loaded = [] { return playback::Media().output_stream != 0; },
         .stop = [] { playback::Stop(); },
     });
