@@ -22,10 +22,10 @@ protected:
 
 TEST_F(TextTableTest, KeyAndRegistrationCounts) {
     TextTableCounts counts = CountTexts();
-    EXPECT_EQ(counts.english_keys, 577u);
-    EXPECT_EQ(counts.french_keys, 574u);
-    EXPECT_EQ(counts.english_registrations, 683u);
-    EXPECT_EQ(counts.french_registrations, 680u);
+    EXPECT_EQ(counts.english_keys, 584u);
+    EXPECT_EQ(counts.french_keys, 581u);
+    EXPECT_EQ(counts.english_registrations, 690u);
+    EXPECT_EQ(counts.french_registrations, 687u);
 }
 
 TEST_F(TextTableTest, FrenchLookUps) {
