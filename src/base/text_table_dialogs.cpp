@@ -220,6 +220,12 @@ std::span<const TextRow> DialogOptionTexts() {
         {"Failed to update scheduled event.", nullptr,
          "Impossible de mettre à jour l'événement planifié."},
         {"Failed to add scheduled event.", nullptr, "Impossible d'ajouter l'événement planifié."},
+        // The parts of the start's date and time, each a field of its own.
+        {"Year", nullptr, "Année"},
+        {"Month", nullptr, "Mois"},
+        {"Day", nullptr, "Jour"},
+        {"Hour", nullptr, "Heure"},
+        {"Minute", nullptr, "Minute"},
 
         // Bookmarks
         {"Bookmark removed", nullptr, "Signet supprimé"},

@@ -33,6 +33,7 @@ enum class DialogId {
     kGlobalHotkeys,
     kYouTube,
     kRadio,
+    kScheduler,
 };
 
 class UiPort {

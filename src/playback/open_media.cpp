@@ -366,6 +366,13 @@ void WhenOpened(std::function<void(bool opened)> next) {
     g_pending.next = std::move(next);
 }
 
+void AlsoWhenOpened(std::function<void(bool opened)> next) {
+    g_pending.next = [first = std::move(g_pending.next), next = std::move(next)](bool opened) {
+        if (first) first(opened);
+        next(opened);
+    };
+}
+
 void FinishPendingOpen() {
     std::optional<UrlOpener::Result> result = Opener().Take();
     if (!result) return;  // dropped meanwhile, or not ready

@@ -22,6 +22,9 @@ bool OpenPending();
 // What to do once the pending open has ended (main thread; true when it plays). Replaced by
 // each open; dropped when the open is cancelled.
 void WhenOpened(std::function<void(bool opened)> next);
+// Adds `next` after what WhenOpened gave (something that must also wait for the stream, such as
+// a recording started with the open).
+void AlsoWhenOpened(std::function<void(bool opened)> next);
 // Main thread, when the background open has posted that it is ready: builds the played stream
 // or shows the error, then runs what WhenOpened gave.
 void FinishPendingOpen();

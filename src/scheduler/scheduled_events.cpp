@@ -3,6 +3,7 @@
 #include "base/command_ids.h"
 #include "base/text_table.h"
 #include "base/timer_port.h"
+#include "playback/open_media.h"
 #include "playback/recording.h"
 #include "playback/transport.h"
 #include "playlist/playlist.h"
@@ -40,8 +41,15 @@ void StartEvent(const store::ScheduledEvent& event) {
         state.muted = true;
     }
     playlist::PlayItem(0, true);
-    if ((event.action == kRecording || event.action == kBoth) && !playback::IsRecording())
-        playback::ToggleRecording();
+    if ((event.action == kRecording || event.action == kBoth) && !playback::IsRecording()) {
+        // A radio source opens in the background: there is nothing to record before it plays.
+        if (playback::OpenPending())
+            playback::AlsoWhenOpened([](bool opened) {
+                if (opened && !playback::IsRecording()) playback::ToggleRecording();
+            });
+        else
+            playback::ToggleRecording();
+    }
     if (event.duration > 0) {
         // One duration at a time: a later event's replaces an earlier one's.
         state.stop_action = event.stop_action;

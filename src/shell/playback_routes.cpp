@@ -199,6 +199,7 @@ void RegisterPlaybackRoutes(Switchboard& s, UiPort& ui) {
         MakeCommand(cmd::kRecord, "Toggle Recording", [] { playback::ToggleRecording(); }),
         MakeCommand(cmd::kSongHistory, "Song History",
                     [&ui] { ui.OpenDialog(DialogId::kSongHistory); }),
+        MakeCommand(cmd::kSchedule, "Schedule", [&ui] { ui.OpenDialog(DialogId::kScheduler); }),
         MakeCommand(cmd::kGlobalHotkeys, "Global Hotkeys",
                     [&ui] { ui.OpenDialog(DialogId::kGlobalHotkeys); }),
     });

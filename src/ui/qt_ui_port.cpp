@@ -20,6 +20,7 @@
 #include "ui/radio/radio_dialog.h"
 #include "ui/radio/song_history_dialog.h"
 #include "ui/radio/station_dialog.h"
+#include "ui/scheduler/scheduler_dialog.h"
 #include "ui/text_dialogs.h"
 
 namespace lumen {
@@ -138,6 +139,9 @@ void QtUiPort::OpenDialog(DialogId dialog) {
             break;
         case DialogId::kRadio:
             radio::ShowRadioDialog(*this, main_window_);
+            break;
+        case DialogId::kScheduler:
+            scheduler::ShowScheduler(main_window_, *this);
             break;
         case DialogId::kSongHistory: {
             radio::SongHistoryDialog history(*this, main_window_);

@@ -22,10 +22,10 @@ protected:
 
 TEST_F(TextTableTest, KeyAndRegistrationCounts) {
     TextTableCounts counts = CountTexts();
-    EXPECT_EQ(counts.english_keys, 590u);
-    EXPECT_EQ(counts.french_keys, 587u);
-    EXPECT_EQ(counts.english_registrations, 696u);
-    EXPECT_EQ(counts.french_registrations, 693u);
+    EXPECT_EQ(counts.english_keys, 595u);
+    EXPECT_EQ(counts.french_keys, 592u);
+    EXPECT_EQ(counts.english_registrations, 701u);
+    EXPECT_EQ(counts.french_registrations, 698u);
 }
 
 TEST_F(TextTableTest, FrenchLookUps) {

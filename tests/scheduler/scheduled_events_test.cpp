@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,10 +23,13 @@
 #include "playback/recording.h"
 #include "playback/transport.h"
 #include "playlist/playlist.h"
+#include "scheduler/event_form.h"
+#include "scheduler/live_radio_server.h"
 #include "speech/speech_queue.h"
 #include "store/database.h"
 #include "store/settings_file.h"
 #include "support/fake_shell.h"
+#include "support/process.h"
 #include "support/speech_recorder.h"
 #include "support/temp_folder.h"
 #include "support/wav_writer.h"
@@ -64,6 +69,9 @@ protected:
         playlist::ResetPlaylist();
         playlist::SetPlaylistHooks({
             .open_media = [](const std::string& entry) { return playback::OpenMedia(entry); },
+            .open_pending = [] { return playback::OpenPending(); },
+            .when_opened =
+                [](std::function<void(bool)> next) { playback::WhenOpened(std::move(next)); },
             .stream_loaded = [] { return playback::Media().output_stream != 0; },
             .stop = [] { playback::Stop(); },
         });
@@ -256,6 +264,41 @@ TEST_F(ScheduledEventsTest, AMissingFileStillCountsAsRunAndIsRescheduled) {
     EXPECT_EQ(after.last_run, now);
     EXPECT_EQ(after.scheduled_time, kMonday7 + kDay);
     EXPECT_FALSE(ui.messages.empty());  // the opener reported it
+}
+
+TEST_F(ScheduledEventsTest, ARadioFavouriteIsPlayedAndRecordedFromItsUrl) {
+    lumen::testing::LiveRadioServer radio(
+        lumen::testing::ReadFile(fs::path(LUMEN_SCHEDULER_FIXTURE_DIR) / "live.mp3"));
+    const int station = store::AddFavorite("Local FM", radio.Url());
+    EventForm form = NewEventForm(kMonday7 - 3600, "", store::ListFavorites());
+    form.name = "Local news";
+    form.source_type = kSourceRadio;
+    form.action = kBoth;
+    form.duration = "15";
+    form.stop_action = kStopRecording;
+    ASSERT_TRUE(SaveEventForm(form).saved);
+    ASSERT_EQ(store::ListScheduledEvents().at(0).radio_station_id, station);
+
+    now = kMonday7 - 60;  // not yet due
+    CheckDueEvents();
+    EXPECT_EQ(PlayingEntry(), "");
+    now = kMonday7 + 10;
+    // The stream opens in the background; here no main loop takes it, so the test does.
+    auto ready = std::make_shared<std::atomic<bool>>(false);
+    playback::Ports().url_opened = [ready] { ready->store(true); };
+    CheckDueEvents();
+    ASSERT_TRUE(playback::OpenPending());
+    EXPECT_FALSE(playback::IsRecording()) << "nothing to record yet";
+    ASSERT_TRUE(lumen::testing::WaitFor([&] { return ready->load(); }));
+    playback::FinishPendingOpen();
+    EXPECT_EQ(PlayingEntry(), radio.Url());
+    EXPECT_NE(playback::Media().output_stream, 0u);
+    EXPECT_TRUE(playback::IsRecording());
+    EXPECT_NE(Spoken().find("Scheduled event: Local news"), std::string::npos);
+    OnScheduleDurationEnd();
+    EXPECT_FALSE(playback::IsRecording());
+    EXPECT_NE(Spoken().find("Scheduled recording ended"), std::string::npos);
+    EXPECT_FALSE(store::ListScheduledEvents().at(0).enabled) << "a once event";
 }
 
 }  // namespace

@@ -13,6 +13,7 @@ add_custom_target(lumen_scheduler_fixtures DEPENDS "${LUMEN_SCHEDULER_FIXTURE_DI
 
 add_executable(lumen_scheduler_tests
     "${CMAKE_CURRENT_LIST_DIR}/book_chapters_test.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/event_form_test.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/recording_edges_test.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/next_start_test.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/scheduled_events_test.cpp"

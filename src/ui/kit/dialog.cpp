@@ -1,5 +1,6 @@
 #include "ui/kit/dialog.h"
 
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -102,6 +103,25 @@ QSpinBox* Dialog::AddSpinBox(const QString& object_name, const QString& label, i
     spin->setValue(value);
     AddField(label, spin, place);
     return spin;
+}
+
+QHBoxLayout* Dialog::AddFieldRow(const QString& label, QWidget* field) {
+    auto* caption = new QLabel(label, this);
+    caption->setBuddy(field);
+    field->setAccessibleName(WithoutMnemonic(label));
+    auto* row = new QHBoxLayout;
+    row->addWidget(caption);
+    row->addWidget(field, 1);
+    layout_->addLayout(row);
+    return row;
+}
+
+QCheckBox* Dialog::AddCheckBox(const QString& object_name, const QString& text, bool checked) {
+    auto* box = new QCheckBox(text, this);
+    box->setObjectName(object_name);
+    box->setChecked(checked);
+    layout_->addWidget(box);
+    return box;
 }
 
 ListBox* Dialog::AddList(const QString& object_name, const QString& accessible_name) {

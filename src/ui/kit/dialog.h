@@ -8,6 +8,7 @@
 #include <functional>
 
 class QBoxLayout;
+class QCheckBox;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
@@ -46,6 +47,10 @@ public:
                        LabelPlace place = LabelPlace::kBeside);
     QSpinBox* AddSpinBox(const QString& object_name, const QString& label, int minimum, int maximum,
                          int value, LabelPlace place = LabelPlace::kBeside);
+    // A labelled row that holds `field` and the controls added to the returned layout after it
+    // (a "..." button, the parts of a date). Only `field` takes the label as its name.
+    QHBoxLayout* AddFieldRow(const QString& label, QWidget* field);
+    QCheckBox* AddCheckBox(const QString& object_name, const QString& text, bool checked);
     // A list that takes the dialog's spare height.
     ListBox* AddList(const QString& object_name, const QString& accessible_name);
     // Tabs that take the dialog's spare height; each page lays out its own controls.

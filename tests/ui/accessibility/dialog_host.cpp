@@ -18,6 +18,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -27,13 +28,15 @@
 #include "hotkeys/global_hotkeys.h"
 #include "net/web_config.h"
 #include "playlist/playlist.h"
+#include "scheduler/event_form.h"
 #include "store/database.h"
 #include "ui/hotkeys/edit_hotkey_dialog.h"
 #include "ui/hotkeys/global_hotkeys_page.h"
 #include "ui/kit/list_box.h"
 #include "ui/qt_ui_port.h"
-#include "ui/youtube/youtube_dialog.h"
 #include "ui/radio/station_dialog.h"
+#include "ui/scheduler/scheduled_event_dialog.h"
+#include "ui/youtube/youtube_dialog.h"
 
 namespace {
 
@@ -90,6 +93,23 @@ const DialogRow kDialogs[] = {
     {"youtube", "",
      [](QtUiPort&) {
          lumen::youtube::YouTubeDialog dialog(nullptr, [](const std::string&) {});
+         dialog.exec();
+     }},
+    {"scheduler", "delete", [](QtUiPort& ui) { ui.OpenDialog(DialogId::kScheduler); }},
+    {"add-scheduled-event", "",
+     [](QtUiPort& ui) {
+         const auto favorites = lumen::store::ListFavorites();
+         lumen::scheduler::ScheduledEventDialog dialog(
+             ui, lumen::scheduler::NewEventForm(std::time(nullptr), "/music/Book.mp3", favorites),
+             favorites);
+         dialog.exec();
+     }},
+    {"edit-scheduled-event", "",
+     [](QtUiPort& ui) {
+         const auto favorites = lumen::store::ListFavorites();
+         const auto events = lumen::store::ListScheduledEvents();
+         lumen::scheduler::ScheduledEventDialog dialog(
+             ui, lumen::scheduler::FormOfEvent(events.back(), favorites), favorites);
          dialog.exec();
      }},
     {"assign-global-hotkey", "",
@@ -194,7 +214,8 @@ void OpenFaulty(const FaultyRow& row) {
 }
 
 // Something in each list: three entries, the first one playing; bookmarks of it and of
-// another file; two songs; three radio favourites.
+// another file; two songs; three radio favourites; two scheduled events, the second from a
+// favourite.
 void MakeData(const std::filesystem::path& folder) {
     lumen::store::OpenDatabase(folder / "Lumenplayer.db");
     lumen::store::AddBookmark("/music/Book.mp3", 754.9);
@@ -203,13 +224,28 @@ void MakeData(const std::filesystem::path& folder) {
     lumen::store::AddBookmark("/music/Book.mp3", 3725);
     lumen::store::AddSong("Artist - One");
     lumen::store::AddSong("Band - Two");
-    lumen::store::AddFavorite("Jazz FM", "http://jazz.example/live");
+    const int station = lumen::store::AddFavorite("Jazz FM", "http://jazz.example/live");
     lumen::store::AddFavorite("News Talk", "http://news.example/live");
     lumen::store::AddFavorite("Classic", "http://classic.example/live");
     // The radio dialog asks for the country list: a refused connection, never the internet.
     lumen::net::WebConfig config = lumen::net::GetWebConfig();
     config.hosts.radioBrowser = "127.0.0.1:9";
     lumen::net::SetWebConfig(config);
+    const std::time_t now = std::time(nullptr);
+    lumen::store::ScheduledEvent event;
+    event.name = "Morning news";
+    event.source_path = "/music/Book.mp3";
+    event.scheduled_time = now + 3600;
+    event.repeat_type = 3;
+    lumen::store::AddScheduledEvent(event);
+    event.name = "Late show";
+    event.action = 2;
+    event.source_type = 1;
+    event.source_path = "http://jazz.example/live";
+    event.radio_station_id = station;
+    event.scheduled_time = now + 7200;
+    event.duration = 60;
+    lumen::store::AddScheduledEvent(event);
     lumen::playlist::ReplacePlaylist({"/music/Book.mp3", "/music/Other.mp3", "/music/Third.mp3"});
     lumen::playlist::Playlist().current = 0;
 }
