@@ -23,7 +23,7 @@ struct ClipboardData {
 };
 
 // The program's dialogs that logic opens by name.
-enum class DialogId { kBookmarks, kPlaylistManager, kSongHistory, kGlobalHotkeys };
+enum class DialogId { kBookmarks, kPlaylistManager, kSongHistory, kGlobalHotkeys, kPodcasts };
 
 class UiPort {
 public:

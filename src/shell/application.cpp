@@ -26,9 +26,11 @@
 #include "playlist/playlist.h"
 #include "playlist/playlist_manager.h"
 #include "playlist/recent_files.h"
+#include "podcasts/download_queue.h"
 #include "scheduler/scheduled_events.h"
 #include "shell/effect_commands.h"
 #include "shell/playback_routes.h"
+#include "shell/podcast_routes.h"
 #include "shell/radio_routes.h"
 #include "shell/updater_routes.h"
 #include "shell/video_routes.h"
@@ -60,6 +62,7 @@ Application::Application(ApplicationPorts ports, store::Settings& settings,
     RegisterPlaybackRoutes(switchboard_, *ports_.ui);
     RegisterVideoRoutes(switchboard_, *ports_.ui);
     RegisterRadioRoutes(switchboard_, *ports_.ui);
+    RegisterPodcastRoutes(switchboard_, *ports_.ui);
     RegisterEffectCommands(switchboard_.commands());
     ConnectPlayback();
     CreateUpdater();
@@ -86,7 +89,8 @@ void Application::CreateUpdater() {
 }
 
 Application::~Application() {
-    updater_.reset();  // its workers post to the switchboard: they end first
+    updater_.reset();                      // its workers post to the switchboard: they end first
+    podcasts::ShutdownEpisodeDownloads();  // so do the episode downloads
     // The hooks point into this object: nothing may call them once it is gone. The speech
     // queue lets go of its output too (the exit sequence normally did that already).
     speech::ShutdownSpeechQueue();

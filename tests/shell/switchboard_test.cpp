@@ -323,7 +323,7 @@ TEST_F(ApplicationTest, KeysMenusAndTrayFindTheirCommandsInTheTable) {
     // Commands whose owners are not built yet; each leaves this list with its row.
     const std::set<int> not_built = {cmd::kOptions,     cmd::kYouTube,     cmd::kRadio,
                                      cmd::kSchedule,    cmd::kTestYouTube, cmd::kClearYouTubeCache,
-                                     cmd::kAuditLayout, cmd::kPresetsMenu, cmd::kPodcasts};
+                                     cmd::kAuditLayout, cmd::kPresetsMenu};
     const CommandTable& table = app->switchboard().commands();
     auto check = [&](int command, const std::string& from) {
         if (command == 0) return;

@@ -30,6 +30,7 @@
 #include "ui/hotkeys/edit_hotkey_dialog.h"
 #include "ui/hotkeys/global_hotkeys_page.h"
 #include "ui/kit/list_box.h"
+#include "ui/podcasts/add_podcast_dialog.h"
 #include "ui/qt_ui_port.h"
 
 namespace {
@@ -68,6 +69,12 @@ const DialogRow kDialogs[] = {
                           {state.TakeId(), 2, 'N', 5},
                           {state.TakeId(), 6, 0x70, 13}};
          lumen::GlobalHotkeysDialog dialog(state, nullptr, [] {});
+         dialog.exec();
+     }},
+    {"podcasts", "", [](QtUiPort& ui) { ui.OpenDialog(DialogId::kPodcasts); }},
+    {"add-podcast", "",
+     [](QtUiPort& ui) {
+         lumen::podcasts::AddPodcastDialog dialog(ui);
          dialog.exec();
      }},
     {"assign-global-hotkey", "",
@@ -172,7 +179,7 @@ void OpenFaulty(const FaultyRow& row) {
 }
 
 // Something in each list: three entries, the first one playing; bookmarks of it and of
-// another file; two songs.
+// another file; two songs; two podcast subscriptions.
 void MakeData(const std::filesystem::path& folder) {
     lumen::store::OpenDatabase(folder / "Lumenplayer.db");
     lumen::store::AddBookmark("/music/Book.mp3", 754.9);
@@ -181,6 +188,8 @@ void MakeData(const std::filesystem::path& folder) {
     lumen::store::AddBookmark("/music/Book.mp3", 3725);
     lumen::store::AddSong("Artist - One");
     lumen::store::AddSong("Band - Two");
+    lumen::store::AddSubscription("Example Show", "https://feeds.example.com/show.xml", "");
+    lumen::store::AddSubscription("Other Show", "https://feeds.example.com/other.xml", "");
     lumen::playlist::ReplacePlaylist({"/music/Book.mp3", "/music/Other.mp3", "/music/Third.mp3"});
     lumen::playlist::Playlist().current = 0;
 }
