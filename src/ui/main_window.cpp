@@ -95,6 +95,8 @@ int KeyIdFromEvent(int qt_key, quint32 native_scan_code, Qt::KeyboardModifiers m
             return kKeyF1;
         case Qt::Key_F11:
             return kKeyF11;
+        case Qt::Key_Escape:
+            return kKeyEscape;
         default:
             return 0;
     }
