@@ -13,6 +13,7 @@
 #include "playback/audio_output.h"
 #include "playback/media_state.h"
 #include "playlist/playlist.h"
+#include "podcasts/download_queue.h"
 #include "shell/accelerators.h"
 #include "shell/application.h"
 #include "shell/menu_model.h"
@@ -317,6 +318,14 @@ TEST_F(ApplicationTest, EveryCommandHasOneRowWithAName) {
         EXPECT_TRUE(names.insert(row->name).second) << "twice: " << row->name;
         EXPECT_TRUE(row->handler) << row->name;
     }
+}
+
+TEST_F(ApplicationTest, PodcastsOpenTheirDialogAndEpisodeResultsReachTheQueue) {
+    EXPECT_TRUE(app->switchboard().Command(cmd::kPodcasts));
+    EXPECT_EQ(ui.dialogs, std::vector<DialogId>{DialogId::kPodcasts});
+    // A result for a job the queue does not know (one cancelled at exit) changes nothing.
+    EXPECT_TRUE(app->switchboard().Message({msg::kEpisodeDownload, 7, 1, {}}));
+    EXPECT_TRUE(podcasts::EpisodeDownloads().Idle());
 }
 
 TEST_F(ApplicationTest, KeysMenusAndTrayFindTheirCommandsInTheTable) {
