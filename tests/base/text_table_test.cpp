@@ -22,10 +22,10 @@ protected:
 
 TEST_F(TextTableTest, KeyAndRegistrationCounts) {
     TextTableCounts counts = CountTexts();
-    EXPECT_EQ(counts.english_keys, 577u);
-    EXPECT_EQ(counts.french_keys, 574u);
-    EXPECT_EQ(counts.english_registrations, 683u);
-    EXPECT_EQ(counts.french_registrations, 680u);
+    EXPECT_EQ(counts.english_keys, 580u);
+    EXPECT_EQ(counts.french_keys, 577u);
+    EXPECT_EQ(counts.english_registrations, 686u);
+    EXPECT_EQ(counts.french_registrations, 683u);
 }
 
 TEST_F(TextTableTest, FrenchLookUps) {
