@@ -23,6 +23,9 @@ add_executable(lumen_web_tests
     "${CMAKE_CURRENT_LIST_DIR}/radio/station_search_test.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/podcasts/feed_scan_test.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/podcasts/feed_reader_test.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/podcasts/download_queue_test.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/podcasts/feed_credentials_test.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/podcasts/episode_lines_test.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/podcasts/opml_test.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/podcasts/podcast_search_test.cpp"
 )

@@ -366,6 +366,7 @@ std::span<const TextRow> MenuDialogTexts() {
         {"Podcasts", nullptr, "Podcasts"},
         {"&Subscriptions:", nullptr, "A&bonnements :"},
         {"&Episodes:", nullptr, "É&pisodes :"},
+        {"&Description:", nullptr, "&Description :"},
         {"Enter = load/play, Delete = unsubscribe, F5 = refresh, Escape = close", nullptr,
          "Entrée = charger/lire, Suppr = se désabonner, F5 = actualiser, Échap = fermer"},
         {"Download &All", nullptr, "Tout téléch&arger"},

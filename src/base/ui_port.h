@@ -34,6 +34,7 @@ enum class DialogId {
     kYouTube,
     kRadio,
     kScheduler,
+    kPodcasts,
 };
 
 class UiPort {

@@ -27,9 +27,11 @@
 #include "playlist/playlist.h"
 #include "playlist/playlist_manager.h"
 #include "playlist/recent_files.h"
+#include "podcasts/download_queue.h"
 #include "scheduler/scheduled_events.h"
 #include "shell/effect_commands.h"
 #include "shell/playback_routes.h"
+#include "shell/podcast_routes.h"
 #include "shell/preset_routes.h"
 #include "shell/radio_routes.h"
 #include "shell/updater_routes.h"
@@ -66,6 +68,7 @@ Application::Application(ApplicationPorts ports, store::Settings& settings,
     RegisterRadioRoutes(switchboard_, *ports_.ui);
     youtube_ = std::make_unique<YouTubePlayback>(switchboard_);
     RegisterYouTubeRoutes(switchboard_, *ports_.ui, *youtube_);
+    RegisterPodcastRoutes(switchboard_, *ports_.ui);
     RegisterEffectCommands(switchboard_.commands());
     RegisterPresetCommands(switchboard_.commands(), *ports_.ui);
     ConnectPlayback();
@@ -93,8 +96,9 @@ void Application::CreateUpdater() {
 }
 
 Application::~Application() {
-    updater_.reset();  // its workers post to the switchboard: they end first
-    youtube_.reset();  // so do these
+    updater_.reset();                      // its workers post to the switchboard: they end first
+    youtube_.reset();                      // so do these
+    podcasts::ShutdownEpisodeDownloads();  // and the episode downloads
     // The hooks point into this object: nothing may call them once it is gone. The speech
     // queue lets go of its output too (the exit sequence normally did that already).
     speech::ShutdownSpeechQueue();

@@ -17,6 +17,7 @@
 #include "ui/kit/qt_text.h"
 #include "ui/playback/bookmarks_dialog.h"
 #include "ui/playlist/playlist_dialog.h"
+#include "ui/podcasts/podcasts_dialog.h"
 #include "ui/radio/radio_dialog.h"
 #include "ui/radio/song_history_dialog.h"
 #include "ui/radio/station_dialog.h"
@@ -142,6 +143,9 @@ void QtUiPort::OpenDialog(DialogId dialog) {
             break;
         case DialogId::kScheduler:
             scheduler::ShowScheduler(main_window_, *this);
+            break;
+        case DialogId::kPodcasts:
+            podcasts::ShowPodcastsDialog(main_window_, *this);
             break;
         case DialogId::kSongHistory: {
             radio::SongHistoryDialog history(*this, main_window_);

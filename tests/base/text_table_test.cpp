@@ -22,10 +22,10 @@ protected:
 
 TEST_F(TextTableTest, KeyAndRegistrationCounts) {
     TextTableCounts counts = CountTexts();
-    EXPECT_EQ(counts.english_keys, 595u);
-    EXPECT_EQ(counts.french_keys, 592u);
-    EXPECT_EQ(counts.english_registrations, 701u);
-    EXPECT_EQ(counts.french_registrations, 698u);
+    EXPECT_EQ(counts.english_keys, 596u);
+    EXPECT_EQ(counts.french_keys, 593u);
+    EXPECT_EQ(counts.english_registrations, 702u);
+    EXPECT_EQ(counts.french_registrations, 699u);
 }
 
 TEST_F(TextTableTest, FrenchLookUps) {

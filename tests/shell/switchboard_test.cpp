@@ -13,6 +13,7 @@
 #include "playback/audio_output.h"
 #include "playback/media_state.h"
 #include "playlist/playlist.h"
+#include "podcasts/download_queue.h"
 #include "shell/accelerators.h"
 #include "shell/application.h"
 #include "shell/menu_model.h"
@@ -319,9 +320,17 @@ TEST_F(ApplicationTest, EveryCommandHasOneRowWithAName) {
     }
 }
 
+TEST_F(ApplicationTest, PodcastsOpenTheirDialogAndEpisodeResultsReachTheQueue) {
+    EXPECT_TRUE(app->switchboard().Command(cmd::kPodcasts));
+    EXPECT_EQ(ui.dialogs, std::vector<DialogId>{DialogId::kPodcasts});
+    // A result for a job the queue does not know (one cancelled at exit) changes nothing.
+    EXPECT_TRUE(app->switchboard().Message({msg::kEpisodeDownload, 7, 1, {}}));
+    EXPECT_TRUE(podcasts::EpisodeDownloads().Idle());
+}
+
 TEST_F(ApplicationTest, KeysMenusAndTrayFindTheirCommandsInTheTable) {
     // Commands whose owners are not built yet; each leaves this list with its row.
-    const std::set<int> not_built = {cmd::kOptions, cmd::kAuditLayout, cmd::kPodcasts};
+    const std::set<int> not_built = {cmd::kOptions, cmd::kAuditLayout};
     const CommandTable& table = app->switchboard().commands();
     auto check = [&](int command, const std::string& from) {
         if (command == 0) return;

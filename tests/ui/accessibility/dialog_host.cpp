@@ -33,6 +33,7 @@
 #include "ui/hotkeys/edit_hotkey_dialog.h"
 #include "ui/hotkeys/global_hotkeys_page.h"
 #include "ui/kit/list_box.h"
+#include "ui/podcasts/add_podcast_dialog.h"
 #include "ui/qt_ui_port.h"
 #include "ui/radio/station_dialog.h"
 #include "ui/scheduler/scheduled_event_dialog.h"
@@ -110,6 +111,12 @@ const DialogRow kDialogs[] = {
          const auto events = lumen::store::ListScheduledEvents();
          lumen::scheduler::ScheduledEventDialog dialog(
              ui, lumen::scheduler::FormOfEvent(events.back(), favorites), favorites);
+         dialog.exec();
+     }},
+    {"podcasts", "", [](QtUiPort& ui) { ui.OpenDialog(DialogId::kPodcasts); }},
+    {"add-podcast", "",
+     [](QtUiPort& ui) {
+         lumen::podcasts::AddPodcastDialog dialog(ui);
          dialog.exec();
      }},
     {"assign-global-hotkey", "",
@@ -215,7 +222,7 @@ void OpenFaulty(const FaultyRow& row) {
 
 // Something in each list: three entries, the first one playing; bookmarks of it and of
 // another file; two songs; three radio favourites; two scheduled events, the second from a
-// favourite.
+// favourite; two podcast subscriptions.
 void MakeData(const std::filesystem::path& folder) {
     lumen::store::OpenDatabase(folder / "Lumenplayer.db");
     lumen::store::AddBookmark("/music/Book.mp3", 754.9);
@@ -246,6 +253,8 @@ void MakeData(const std::filesystem::path& folder) {
     event.scheduled_time = now + 7200;
     event.duration = 60;
     lumen::store::AddScheduledEvent(event);
+    lumen::store::AddSubscription("Example Show", "https://feeds.example.com/show.xml", "");
+    lumen::store::AddSubscription("Other Show", "https://feeds.example.com/other.xml", "");
     lumen::playlist::ReplacePlaylist({"/music/Book.mp3", "/music/Other.mp3", "/music/Third.mp3"});
     lumen::playlist::Playlist().current = 0;
 }

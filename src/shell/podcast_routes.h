@@ -1,0 +1,12 @@
+// Podcasts on the switchboard: the Podcasts command, the results the episode downloads post,
+// and their step of the exit sequence (running transfers cancelled, workers joined).
+#pragma once
+
+namespace lumen {
+
+class Switchboard;
+class UiPort;
+
+void RegisterPodcastRoutes(Switchboard& switchboard, UiPort& ui);
+
+}  // namespace lumen
