@@ -23,7 +23,14 @@ struct ClipboardData {
 };
 
 // The program's dialogs that logic opens by name.
-enum class DialogId { kBookmarks, kPlaylistManager, kSongHistory, kGlobalHotkeys };
+enum class DialogId {
+    kBookmarks,
+    kPlaylistManager,
+    kSongHistory,
+    kGlobalHotkeys,
+    kOptions,
+    kLayoutAudit,  // the options dialog, measured unseen for texts that do not fit
+};
 
 class UiPort {
 public:

@@ -199,6 +199,9 @@ void RegisterPlaybackRoutes(Switchboard& s, UiPort& ui) {
                     [&ui] { ui.OpenDialog(DialogId::kSongHistory); }),
         MakeCommand(cmd::kGlobalHotkeys, "Global Hotkeys",
                     [&ui] { ui.OpenDialog(DialogId::kGlobalHotkeys); }),
+        MakeCommand(cmd::kOptions, "Options", [&ui] { ui.OpenDialog(DialogId::kOptions); }),
+        MakeCommand(cmd::kAuditLayout, "Audit Dialog Layout",
+                    [&ui] { ui.OpenDialog(DialogId::kLayoutAudit); }),
     });
 
     s.OnMessage(msg::kEndOfTrack,

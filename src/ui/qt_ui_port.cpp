@@ -107,6 +107,12 @@ void QtUiPort::OpenDialog(DialogId dialog) {
         case DialogId::kGlobalHotkeys:
             if (show_global_hotkeys) show_global_hotkeys();
             break;
+        case DialogId::kOptions:
+            if (show_options) show_options();
+            break;
+        case DialogId::kLayoutAudit:
+            if (run_layout_audit) run_layout_audit();
+            break;
         case DialogId::kSongHistory: {
             radio::SongHistoryDialog history(*this, main_window_);
             history.exec();

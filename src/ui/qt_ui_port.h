@@ -22,6 +22,9 @@ public:
     void OpenDialog(DialogId dialog) override;
     // Opens the Global Hotkeys window (set by whoever owns the hotkeys).
     std::function<void()> show_global_hotkeys;
+    // The options dialog and the layout audit, which need the desktop integration's hotkeys.
+    std::function<void()> show_options;
+    std::function<void()> run_layout_audit;
     std::vector<std::string> ChooseFilesToOpen(const std::string& title,
                                                const std::vector<std::string>& filters,
                                                bool multiple) override;

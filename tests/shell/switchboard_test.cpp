@@ -321,9 +321,9 @@ TEST_F(ApplicationTest, EveryCommandHasOneRowWithAName) {
 
 TEST_F(ApplicationTest, KeysMenusAndTrayFindTheirCommandsInTheTable) {
     // Commands whose owners are not built yet; each leaves this list with its row.
-    const std::set<int> not_built = {cmd::kOptions,     cmd::kYouTube,     cmd::kRadio,
-                                     cmd::kSchedule,    cmd::kTestYouTube, cmd::kClearYouTubeCache,
-                                     cmd::kAuditLayout, cmd::kPresetsMenu, cmd::kPodcasts};
+    const std::set<int> not_built = {
+        cmd::kYouTube,           cmd::kRadio,       cmd::kSchedule, cmd::kTestYouTube,
+        cmd::kClearYouTubeCache, cmd::kPresetsMenu, cmd::kPodcasts};
     const CommandTable& table = app->switchboard().commands();
     auto check = [&](int command, const std::string& from) {
         if (command == 0) return;
