@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "ui/kit/combo_box.h"
 #include "ui/kit/qt_text.h"
 
@@ -19,8 +21,25 @@ FormPage::FormPage(QWidget* parent, const QString& object_name, const QString& t
     layout_ = new QVBoxLayout(this);
 }
 
+namespace {
+
+constexpr int kLabelSideMargin = 1;
+constexpr int kButtonTextMargin = 10;
+
+QPushButton* MakeButton(QWidget* parent, const QString& object_name, const QString& text) {
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(object_name);
+    const int fitting =
+        button->fontMetrics().horizontalAdvance(WithoutMnemonic(text)) + kButtonTextMargin;
+    button->setMinimumWidth(std::max(button->sizeHint().width(), fitting));
+    return button;
+}
+
+}  // namespace
+
 QLabel* FormPage::AddHint(const QString& text) {
     auto* hint = new QLabel(text, this);
+    hint->setMargin(kLabelSideMargin);
     hint->setWordWrap(true);
     hint->setTextFormat(Qt::PlainText);
     layout_->addWidget(hint);
@@ -36,30 +55,37 @@ QCheckBox* FormPage::AddCheck(const QString& object_name, const QString& text) {
 
 QLabel* FormPage::Caption(const QString& label, QWidget* field) {
     auto* caption = new QLabel(label, this);
+    caption->setMargin(kLabelSideMargin);
     caption->setBuddy(field);
     field->setAccessibleName(WithoutMnemonic(label));
     return caption;
 }
 
+void FormPage::AddField(QLabel* caption, QWidget* field, bool above) {
+    if (above) {
+        layout_->addWidget(caption);
+        layout_->addWidget(field);
+        return;
+    }
+    auto* row = new QHBoxLayout;
+    row->addWidget(caption);
+    row->addWidget(field, 1);
+    layout_->addLayout(row);
+}
+
 ComboBox* FormPage::AddCombo(const QString& object_name, const QString& label,
-                             const QStringList& items) {
+                             const QStringList& items, bool above) {
     auto* combo = new ComboBox(this, object_name, WithoutMnemonic(label));
     combo->addItems(items);
-    auto* row = new QHBoxLayout;
-    row->addWidget(Caption(label, combo));
-    row->addWidget(combo, 1);
-    layout_->addLayout(row);
+    AddField(Caption(label, combo), combo, above);
     return combo;
 }
 
 QLineEdit* FormPage::AddEdit(const QString& object_name, const QString& label,
-                             const QString& initial) {
+                             const QString& initial, bool above) {
     auto* edit = new QLineEdit(initial, this);
     edit->setObjectName(object_name);
-    auto* row = new QHBoxLayout;
-    row->addWidget(Caption(label, edit));
-    row->addWidget(edit, 1);
-    layout_->addLayout(row);
+    AddField(Caption(label, edit), edit, above);
     return edit;
 }
 
@@ -71,8 +97,7 @@ QLineEdit* FormPage::AddEditWithButton(const QString& object_name, const QString
     layout_->addWidget(Caption(label, edit));
     auto* row = new QHBoxLayout;
     row->addWidget(edit, 1);
-    auto* chooser = new QPushButton(button_text, this);
-    chooser->setObjectName(button_name);
+    QPushButton* chooser = MakeButton(this, button_name, button_text);
     // "..." says nothing to a screen reader: it is named after its field.
     if (WithoutMnemonic(button_text).trimmed() == "...")
         chooser->setAccessibleName(WithoutMnemonic(label) + " " + button_text);
@@ -83,8 +108,7 @@ QLineEdit* FormPage::AddEditWithButton(const QString& object_name, const QString
 }
 
 QPushButton* FormPage::AddButton(const QString& object_name, const QString& text) {
-    auto* button = new QPushButton(text, this);
-    button->setObjectName(object_name);
+    QPushButton* button = MakeButton(this, object_name, text);
     auto* row = new QHBoxLayout;
     row->addWidget(button);
     row->addStretch(1);

@@ -1,6 +1,8 @@
 // One page of a tabbed dialog: labelled fields laid out top to bottom, every field named by its
 // label (the label is its buddy, so its mnemonic reaches it), hints the screen reader reads
-// with the page, and check boxes and buttons carrying their own text.
+// with the page, and check boxes and buttons carrying their own text. Labels keep a pixel free
+// on each side and buttons ten pixels beyond their text, so that a text that fits is seen to
+// fit by the layout audit.
 #pragma once
 
 #include <QString>
@@ -26,8 +28,11 @@ public:
 
     QLabel* AddHint(const QString& text);
     QCheckBox* AddCheck(const QString& object_name, const QString& text);
-    ComboBox* AddCombo(const QString& object_name, const QString& label, const QStringList& items);
-    QLineEdit* AddEdit(const QString& object_name, const QString& label, const QString& initial);
+    // The label goes beside the field, or above it when `above`.
+    ComboBox* AddCombo(const QString& object_name, const QString& label, const QStringList& items,
+                       bool above = false);
+    QLineEdit* AddEdit(const QString& object_name, const QString& label, const QString& initial,
+                       bool above = false);
     // An edit with a button beside it (a folder or file chooser).
     QLineEdit* AddEditWithButton(const QString& object_name, const QString& label,
                                  const QString& button_name, const QString& button_text,
@@ -43,6 +48,7 @@ public:
 
 private:
     QLabel* Caption(const QString& label, QWidget* field);
+    void AddField(QLabel* caption, QWidget* field, bool above);
     QVBoxLayout* layout_ = nullptr;
 };
 

@@ -24,6 +24,11 @@ OptionControl Chooser(ControlKind kind, int id, const char* label, const char* s
     return {kind, id, label, section, key, button_id, title, filter, read_only};
 }
 
+OptionControl Above(OptionControl control) {
+    control.label_above = true;
+    return control;
+}
+
 std::vector<OptionPage> BuildPages() {
     return {
         {"Playback",
@@ -125,8 +130,9 @@ std::vector<OptionPage> BuildPages() {
              Setting(K::kChoice, 570, "&Buffer size:", "Advanced", "BufferSize"),
              Setting(K::kChoice, 571, "&Update period:", "Advanced", "UpdatePeriod"),
              Hint("Lower values reduce latency but may cause audio glitches."),
-             Setting(K::kChoice, 572, "Tempo/pitch &algorithm (changes apply on next file load):",
-                     "Advanced", "TempoAlgorithm"),
+             Above(Setting(K::kChoice, 572,
+                           "Tempo/pitch &algorithm (changes apply on next file load):", "Advanced",
+                           "TempoAlgorithm")),
              Hint("EQ frequencies (Hz) - changes apply on next EQ enable:"),
              Setting(K::kReal, 573, "Bass (20-500):", "Advanced", "EQBassFreq"),
              Setting(K::kReal, 574, "Mid (200-5k):", "Advanced", "EQMidFreq"),

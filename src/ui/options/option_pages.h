@@ -41,6 +41,7 @@ struct OptionControl {
     const char* chooser_title = nullptr;
     const char* file_filter = nullptr;  // file choosers
     bool read_only = false;
+    bool label_above = false;  // long labels go above their field rather than beside it
     // The setting's row, found from section and key.
     const store::SettingRow* Row() const;
 };

@@ -213,7 +213,7 @@ QWidget* OptionsDialog::AddControl(kit::FormPage& page, const OptionControl& con
             QStringList items;
             if (row != nullptr)
                 for (const store::SettingChoice& choice : row->choices) items << Q(choice.label);
-            kit::ComboBox* combo = page.AddCombo(id, label, items);
+            kit::ComboBox* combo = page.AddCombo(id, label, items, control.label_above);
             if (control.kind == ControlKind::kEditableChoice) {
                 combo->setEditable(true);
                 combo->setInsertPolicy(QComboBox::NoInsert);
@@ -236,7 +236,7 @@ QWidget* OptionsDialog::AddControl(kit::FormPage& page, const OptionControl& con
             return page.AddEdit(id, label, {});
         case ControlKind::kText:
         case ControlKind::kSecret: {
-            QLineEdit* edit = page.AddEdit(id, label, {});
+            QLineEdit* edit = page.AddEdit(id, label, {}, control.label_above);
             if (control.kind == ControlKind::kSecret) edit->setEchoMode(QLineEdit::Password);
             return edit;
         }
@@ -345,6 +345,7 @@ void OptionsDialog::FillDevices() {
         if (item.checked) current = device_->count() - 1;
     }
     device_->setCurrentIndex(current >= 0 ? current : 0);
+    device_shown_ = device_->currentIndex();
 }
 
 void OptionsDialog::Read(const Bound& bound, store::Settings& chosen) const {
@@ -394,7 +395,10 @@ void OptionsDialog::Read(const Bound& bound, store::Settings& chosen) const {
 }
 
 std::optional<int> OptionsDialog::ChosenDevice() const {
-    if (device_ == nullptr || device_->currentIndex() < 0) return std::nullopt;
+    // Only a device the user picked: the one shown at first may be the system's default.
+    if (device_ == nullptr || device_->currentIndex() < 0 ||
+        device_->currentIndex() == device_shown_)
+        return std::nullopt;
     return device_->currentData().toInt();
 }
 

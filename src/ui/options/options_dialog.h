@@ -74,6 +74,7 @@ private:
     std::vector<kit::FormPage*> pages_;
     std::vector<Bound> bound_;
     kit::ComboBox* device_ = nullptr;
+    int device_shown_ = -1;
 };
 
 // Command 103: runs the dialog modally over `parent`.
