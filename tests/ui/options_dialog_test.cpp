@@ -184,7 +184,10 @@ TEST_F(OptionsDialogTest, EveryControlIsNamedByItsLabel) {
     for (const Named& n : named)
         EXPECT_EQ(dialog.findChild<QWidget*>(n.id)->accessibleName(), n.name) << n.id;
     for (QWidget* w : dialog.findChildren<QWidget*>()) {
-        if (!(w->focusPolicy() & Qt::TabFocus) || qobject_cast<QTabWidget*>(w) != nullptr) continue;
+        // Drop-down lists are named by their combo box.
+        if (!(w->focusPolicy() & Qt::TabFocus) || qobject_cast<QTabWidget*>(w) != nullptr ||
+            QLatin1String(w->metaObject()->className()) == QLatin1String("QComboBoxListView"))
+            continue;
         QString name = w->accessibleName();
         if (auto* button = qobject_cast<QAbstractButton*>(w); button && name.isEmpty())
             name = button->text();
