@@ -344,6 +344,9 @@ void OptionsDialog::FillDevices() {
         device_->addItem(Q(item.name), index);
         if (item.checked) current = device_->count() - 1;
     }
+    // No sound device at all: the list names the silent one that is in use, rather than
+    // showing nothing.
+    if (device_->count() == 0) device_->addItem(Q(playback::DeviceNameOfIndex(0)), 0);
     device_->setCurrentIndex(current >= 0 ? current : 0);
     device_shown_ = device_->currentIndex();
 }
