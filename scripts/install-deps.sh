@@ -1,6 +1,7 @@
 #!/bin/sh
-# Installs every Debian package that building, testing and running Lumenplayer need (mpv, the
-# player itself, only for the video benchmark's side-by-side figures).
+# Installs every Debian package that building, testing, packaging (file and dpkg-dev, for
+# CPack) and running Lumenplayer need (mpv, the player itself, only for the video benchmark's
+# side-by-side figures).
 # Safe to run again: apt-get skips what is already installed.
 set -eu
 
@@ -17,7 +18,7 @@ timgm6mb-soundfont libopenal-data
 ffmpeg sox xvfb xauth at-spi2-core python3-pyatspi speech-dispatcher playerctl yt-dlp
 orca python3-speechd xdotool metacity mpv
 dbus dbus-x11 ca-certificates openssl
-tar gzip xz-utils zip unzip
+tar gzip xz-utils zip unzip file dpkg-dev
 "
 
 if [ "$(id -u)" -ne 0 ]; then

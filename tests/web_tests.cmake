@@ -18,6 +18,7 @@ add_executable(lumen_web_tests
     "${CMAKE_CURRENT_LIST_DIR}/net/http_client_test.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/net/utf8_text_test.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/net/scanner_mutation_test.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/net/stream_tls_test.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/radio/station_scan_test.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/radio/station_search_test.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/podcasts/feed_scan_test.cpp"
@@ -31,6 +32,7 @@ target_compile_definitions(lumen_web_tests PRIVATE
     LUMEN_WEB_FIXTURE_DIR="${CMAKE_CURRENT_LIST_DIR}/fixtures/web")
 target_include_directories(lumen_web_tests PRIVATE "${PROJECT_SOURCE_DIR}/fuzz")
 target_link_libraries(lumen_web_tests PRIVATE lumen_test_support OpenSSL::SSL)
-gtest_discover_tests(lumen_web_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+gtest_discover_tests(lumen_web_tests DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT 120 ENVIRONMENT "SDL_AUDIODRIVER=dummy")
 
 include("${PROJECT_SOURCE_DIR}/fuzz/fuzz.cmake")

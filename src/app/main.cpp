@@ -1,5 +1,6 @@
 // Entry point: start-up in a fixed order, the event loop, the exit sequence.
 #include <QApplication>
+#include <QMessageBox>
 #include <QSocketNotifier>
 
 #include <sys/socket.h>
@@ -29,6 +30,7 @@
 #include "speech/screen_reader.h"
 #include "speech/speech_dispatcher_output.h"
 #include "speech/speech_output.h"
+#include "store/ini_document.h"
 #include "store/settings_file.h"
 #include "ui/desktop_integration.h"
 #include "ui/main_window.h"
@@ -110,6 +112,24 @@ private:
     std::vector<HandOverRecord> early_;
 };
 
+// A later launch whose files the running instance did not take says so, rather than dropping
+// them without a word.
+void ReportLostHandOver(int argc, char** argv, const std::filesystem::path& settings_file,
+                        const std::filesystem::path& exe_folder,
+                        const std::vector<std::string>& paths) {
+    lumen::text::BuildTextTables();
+    lumen::store::LoadSettings(settings_file, exe_folder, lumen::store::AppSettings());
+    // The running instance stopped answering: the texts of a file that cannot be played and of
+    // a connection that timed out say just that.
+    std::string text = lumen::text::LookUpText("Cannot play file:");
+    for (const std::string& path : paths) text += "\n" + path;
+    text += "\n\n" + lumen::text::LookUpText("Connection timed out.");
+    std::cerr << text << std::endl;
+    QApplication app(argc, argv);
+    QMessageBox box(QMessageBox::Critical, "Lumenplayer", QString::fromStdString(text));
+    box.exec();
+}
+
 uint32_t TickCount() {
     using namespace std::chrono;
     return static_cast<uint32_t>(
@@ -149,13 +169,22 @@ int main(int argc, char** argv) {
         auto result = launch_with_files ? lumen::platform::HandOverToRunningInstance(
                                               socket_path, command_line.paths)
                                         : lumen::platform::AskRunningInstanceToShow(socket_path);
-        if (result != lumen::platform::HandOverResult::kDelivered)
+        int code = 0;
+        if (result != lumen::platform::HandOverResult::kDelivered) {
             lumen::LogFormat("INIT", "Handing over to the running instance failed (%d)",
                              static_cast<int>(result));
+            if (launch_with_files) {
+                ReportLostHandOver(argc, argv, location.settings_file, exe_folder,
+                                   command_line.paths);
+                code = 1;
+            }
+        }
         lumen::StopLog();
-        return 0;
+        return code;
     }
 
+    // Temporaries of a save that a kill interrupted.
+    lumen::store::RemoveStaleTemporaries(location.settings_file);
     lumen::text::BuildTextTables();
     lumen::store::Settings& settings = lumen::store::AppSettings();
     lumen::store::LoadSettings(location.settings_file, exe_folder, settings);
@@ -189,7 +218,15 @@ int main(int argc, char** argv) {
     ports.ui = &ui;
     ports.speech_output = &speech_output;
     ports.update_dialogs = &update_dialogs;
-    ports.quit = [](int code) { QApplication::exit(code); };
+    // The exit sequence can run before the event loop does (a signal while a start-up message
+    // box is open): exec() would then start afresh and never end, so it is skipped.
+    bool quit_asked = false;
+    int quit_code = 0;
+    ports.quit = [&quit_asked, &quit_code](int code) {
+        quit_asked = true;
+        quit_code = code;
+        QApplication::exit(code);
+    };
     ports.now_ms = TickCount;
     ports.open_document = [](const std::string& path) {
         return lumen::platform::OpenWithDesktop(path);
@@ -238,14 +275,20 @@ int main(int argc, char** argv) {
     ui.run_layout_audit = [&window, &ui, options_context] {
         lumen::options::RunLayoutAudit(&window, options_context(), ui);
     };
-    window.TranslateMenus();
-    window.show();
-    // No files given: pick up the last run's queue and position.
-    if (lumen::playlist::PlaylistSize() == 0)
-        lumen::store::RestorePlaybackState(location.settings_file);
-    inbox->Connect(&application.switchboard());
+    if (!quit_asked) {
+        window.TranslateMenus();
+        window.show();
+        // No files given: pick up the last run's queue and position.
+        if (lumen::playlist::PlaylistSize() == 0)
+            lumen::store::RestorePlaybackState(location.settings_file);
+    }
+    if (!quit_asked) {
+        inbox->Connect(&application.switchboard());
+        lumen::LogFormat("INIT", "Started with %d entries in the queue",
+                         lumen::playlist::PlaylistSize());
+    }
 
-    int exit_code = app.exec();
+    const int exit_code = quit_asked ? quit_code : app.exec();
 
     inbox->Disconnect();
     application.switchboard().RunExitSequence();  // no-op when the window already ran it

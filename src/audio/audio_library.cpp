@@ -376,7 +376,12 @@ Handle CreateTempoStream(Handle source, uint32_t flags) {
     }
     ChannelInfo info = source_channel->info();
     info.flags = (flags & ~kUnicode) | kSampleFloat;
-    auto producer = std::make_unique<detail::TempoProducer>(source_channel);
+    std::unique_ptr<detail::TempoProducer> producer;
+    try {
+        producer = std::make_unique<detail::TempoProducer>(source_channel);
+    } catch (...) {
+        return Fail<Handle>(kErrorFormat, 0);  // SoundTouch refused the source's format
+    }
     return AddChannel(NewHandle(), info.flags, info, std::move(producer),
                       (flags & kFxFreeSource) != 0 ? source : 0);
 }

@@ -7,6 +7,7 @@
 // samples of the channel (frames × channels × 4).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -197,6 +198,9 @@ inline constexpr int kConfigNetTimeout = 11;  // ms: connecting, and the longest
 inline constexpr int kConfigNetBuffer = 12;   // ms of sound kept ahead of playback
 inline constexpr int kConfigNetPrebuf = 15;   // percent of the buffer filled before starting
 inline constexpr int kConfigNetAgent = 16;    // string: the User-Agent sent
+// String: the certificates https streams are checked against (a PEM bundle); unset or empty,
+// the system's store. Certificates are always verified.
+inline constexpr int kConfigNetCaFile = 0x10100;
 // Config options of MIDI streams.
 inline constexpr int kConfigMidiVoices = 0x10401;   // most voices sounding at once
 inline constexpr int kConfigMidiDefFont = 0x10403;  // string: path of the fallback SoundFont
@@ -208,12 +212,17 @@ inline constexpr uint32_t kMidiSincInterp = 0x800000;  // MIDI: best (7th order)
 
 // Opens an http:// or https:// stream (a file served over HTTP, a live radio stream, an HLS
 // playlist) as a float stream. Blocks until the pre-buffer is filled. Errors: kErrorFileOpen
-// (cannot connect, refused, HTTP error), kErrorTimeout, kErrorSsl, kErrorNoNetwork,
+// (cannot connect: refused, unknown host, TLS handshake or certificate refused, HTTP error),
+// kErrorTimeout, kErrorSsl (no https support at all), kErrorNoNetwork (no route),
 // kErrorFileForm (not a format we know), kErrorCodec. A live stream has no length (-1); a file
 // has one, can seek and raises kSyncDownload once when all of it has arrived. Tags: kHttp,
 // kIcy (the response headers, "name: value") and kMeta (the latest "StreamTitle='…';"
 // block); kSyncMeta fires when the in-band title changes.
 Handle CreateUrlStream(const std::string& url, uint32_t flags);
+// The same, giving up (kErrorEnded) as soon as `*cancel` becomes true; any thread may set it
+// (a stream already made then ends too). For opening on a worker while the user moves on.
+Handle CreateUrlStream(const std::string& url, uint32_t flags,
+                       std::shared_ptr<const std::atomic<bool>> cancel);
 
 // MIDI files (".mid", ".midi", ".kar", ".rmi"; CreateFileStream routes them here too), rendered
 // at 44 100 Hz stereo with FluidSynth. Fails with kErrorFileOpen, kErrorFileForm (not a

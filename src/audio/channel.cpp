@@ -81,20 +81,28 @@ ProducedBlock Channel::ProduceRingOut(float* out, int64_t frames) {
 ProducedBlock Channel::ProduceBlock(float* out, int64_t frames) {
     const int ch = channels();
     ProducedBlock block;
-    if (ring_out_left_ >= 0) {
-        block = ProduceRingOut(out, frames);
-    } else {
-        block = producer_->Produce(out, frames);
-        if (block.frames > 0) chain_.Run(handle_, out, block.frames, ch);
-        if (block.ended && ring_out_seconds_ > 0 && !chain_.Empty()) {
-            // The source is done; the effects play on over silence until they are quiet.
-            ring_out_left_ = std::max<int64_t>(1, std::lround(ring_out_seconds_ * info_.freq));
-            ring_out_quiet_ = 0;
-            ring_out_frame_ =
-                block.source_frame + std::llround(block.frames * block.source_per_frame);
-            block.ended = false;
-            if (block.frames == 0) block = ProduceRingOut(out, frames);
+    // The producers and effects drive other libraries (SoundTouch, Rubber Band, FFmpeg); one of
+    // them throwing ends this stream, never the program.
+    try {
+        if (ring_out_left_ >= 0) {
+            block = ProduceRingOut(out, frames);
+        } else {
+            block = producer_->Produce(out, frames);
+            if (block.frames > 0) chain_.Run(handle_, out, block.frames, ch);
+            if (block.ended && ring_out_seconds_ > 0 && !chain_.Empty()) {
+                // The source is done; the effects play on over silence until they are quiet.
+                ring_out_left_ = std::max<int64_t>(1, std::lround(ring_out_seconds_ * info_.freq));
+                ring_out_quiet_ = 0;
+                ring_out_frame_ =
+                    block.source_frame + std::llround(block.frames * block.source_per_frame);
+                block.ended = false;
+                if (block.frames == 0) block = ProduceRingOut(out, frames);
+            }
         }
+    } catch (...) {
+        ring_out_left_ = 0;
+        block.frames = 0;
+        block.ended = true;
     }
     if (block.frames <= 0) return block;
 
@@ -246,7 +254,12 @@ void Channel::StartSeam(std::vector<float> tail) {
 bool Channel::RepositionLocked(int64_t frame, bool keep_tail) {
     std::vector<float> tail;
     if (keep_tail) tail = PeekSeamTail();
-    if (!producer_->Seek(frame)) return false;
+    try {
+        if (!producer_->Seek(frame)) return false;
+    } catch (...) {
+        SetLastError(kErrorPosition);
+        return false;
+    }
     ResetBuffers(frame);
     chain_.Reset();
     StartSeam(std::move(tail));
@@ -441,7 +454,12 @@ bool Channel::SetAttribute(uint32_t attrib, float value) {
         }
         default: {
             ProductionLock lock(*this);
-            return producer_->SetAttribute(attrib, value);
+            try {
+                return producer_->SetAttribute(attrib, value);
+            } catch (...) {
+                SetLastError(kErrorIllegalParam);
+                return false;
+            }
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "audio/ffmpeg_decoder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -11,7 +12,9 @@
 
 #include "audio/audio_error.h"
 #include "audio/ffmpeg_handles.h"
+#include "audio/flac_metadata_filter.h"
 #include "audio/mp3_info.h"
+#include "audio/rate_limit.h"
 #include "audio/tag_reader.h"
 
 extern "C" {
@@ -90,6 +93,14 @@ int64_t DsfSampleFrames(const std::filesystem::path& path) {
     return static_cast<int64_t>(bits / 8);
 }
 
+// FFmpeg's own way of opening the connections of a demuxer, which ours wraps.
+using IoOpen = int (*)(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**);
+std::atomic<IoOpen> g_default_io_open{nullptr};
+// Connections a demuxer may open before its first packet: an HLS master playlist with many
+// variants needs a few dozen, one that names itself would go on for ever (and its variant
+// list with it).
+constexpr int kMaxOpensBeforeFirstPacket = 200;
+
 MetadataList ToList(const AVDictionary* dict) {
     MetadataList list;
     const AVDictionaryEntry* e = nullptr;
@@ -154,12 +165,21 @@ private:
     void CollectTags(const std::filesystem::path& path);
 
     int OpenDecoded();
+    // FFmpeg's callback for every connection of a network demuxer: adds our options.
+    static int OpenNested(AVFormatContext* s, AVIOContext** pb, const char* url, int flags,
+                          AVDictionary** options);
 
     std::filesystem::path path_;
     DecoderInput input_;
     bool network_ = false;  // no local file behind the input: skip what reads it directly
     int open_av_error_ = 0;
     std::string head_;  // network input: its first bytes as the demuxer probed them
+    // A local FLAC file shown to FFmpeg without its huge comment block; declared before the
+    // demuxer, which reads through it, so that it goes after it.
+    std::unique_ptr<FilteredFileIo> filtered_io_;
+    bool filter_checked_ = false;
+    int opens_while_opening_ = 0;  // see kMaxOpensBeforeFirstPacket
+    bool opening_ = false;
     FormatContextPtr fmt_;
     CodecContextPtr codec_;
     SwrContextPtr swr_;
@@ -217,10 +237,19 @@ int FfmpegDecoder::OpenInput() {
         if (raw == nullptr) return kErrorMemory;
         raw->interrupt_callback.callback = input_.interrupt;
         raw->interrupt_callback.opaque = input_.interrupt_opaque;
+        if (!input_.nested_options.empty()) {
+            IoOpen expected = nullptr;
+            g_default_io_open.compare_exchange_strong(expected, raw->io_open);
+            raw->opaque = this;
+            raw->io_open = &FfmpegDecoder::OpenNested;
+        }
         AVDictionary* options = nullptr;
         for (const auto& [key, value] : input_.options)
             av_dict_set(&options, key.c_str(), value.c_str(), 0);
+        opens_while_opening_ = 0;
+        opening_ = true;
         r = avformat_open_input(&raw, input_.url.c_str(), nullptr, &options);
+        opening_ = false;
         av_dict_free(&options);
         if (r < 0) {
             open_av_error_ = r;
@@ -235,6 +264,20 @@ int FfmpegDecoder::OpenInput() {
             head_.assign(reinterpret_cast<const char*>(pb->buffer),
                          static_cast<size_t>(pb->buf_end - pb->buffer));
     } else {
+        if (!filter_checked_) {
+            filtered_io_ = FilteredFileIo::ForFlacComments(path_);
+            filter_checked_ = true;
+        }
+        if (filtered_io_) {
+            raw = avformat_alloc_context();
+            if (raw == nullptr) return kErrorMemory;
+            raw->pb = filtered_io_->NewContext();
+            if (raw->pb == nullptr) {
+                avformat_free_context(raw);
+                return kErrorMemory;
+            }
+            raw->flags |= AVFMT_FLAG_CUSTOM_IO;
+        }
         r = avformat_open_input(&raw, path_.c_str(), nullptr, nullptr);
     }
     if (r < 0) {
@@ -272,6 +315,16 @@ int FfmpegDecoder::OpenInput() {
     if (codec_->sample_rate <= 0 || codec_->ch_layout.nb_channels <= 0) return kErrorFileForm;
     start_ts_ = stream_->start_time != AV_NOPTS_VALUE ? stream_->start_time : 0;
     return kOk;
+}
+
+int FfmpegDecoder::OpenNested(AVFormatContext* s, AVIOContext** pb, const char* url, int flags,
+                              AVDictionary** options) {
+    auto* self = static_cast<FfmpegDecoder*>(s->opaque);
+    if (self->opening_ && ++self->opens_while_opening_ > kMaxOpensBeforeFirstPacket)
+        return AVERROR_INVALIDDATA;
+    for (const auto& [key, value] : self->input_.nested_options)
+        av_dict_set(options, key.c_str(), value.c_str(), 0);
+    return g_default_io_open.load()(s, pb, url, flags, options);
 }
 
 int FfmpegDecoder::Open(const std::filesystem::path& path) {
@@ -662,7 +715,7 @@ std::unique_ptr<SampleSource> OpenFfmpegDecoder(const std::filesystem::path& pat
     auto decoder = std::make_unique<FfmpegDecoder>();
     error = decoder->Open(path);
     if (error != kOk) return nullptr;
-    return decoder;
+    return LimitSourceRate(std::move(decoder), error);
 }
 
 std::unique_ptr<SampleSource> OpenFfmpegDecoder(DecoderInput input, int& error,
@@ -671,7 +724,7 @@ std::unique_ptr<SampleSource> OpenFfmpegDecoder(DecoderInput input, int& error,
     error = decoder->Open(std::move(input));
     if (open_av_error != nullptr) *open_av_error = decoder->open_av_error();
     if (error != kOk) return nullptr;
-    return decoder;
+    return LimitSourceRate(std::move(decoder), error);
 }
 
 }  // namespace lumen::audio

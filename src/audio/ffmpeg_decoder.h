@@ -22,6 +22,9 @@ struct DecoderInput {
     std::string url;
     // Demuxer and protocol options (user agent, time-outs ...), given at every (re)open.
     std::map<std::string, std::string> options;
+    // Protocol options for every connection the demuxer makes, the parts of a playlist (HLS)
+    // included (certificate checks).
+    std::map<std::string, std::string> nested_options;
     // FFmpeg's interrupt callback: non-zero aborts a blocking read or connect.
     int (*interrupt)(void*) = nullptr;
     void* interrupt_opaque = nullptr;

@@ -27,7 +27,8 @@ bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
 std::vector<std::string> HeaderLines(std::string_view text) {
     std::vector<std::string> lines;
     while (!text.empty()) {
-        const size_t end = text.find('\n');
+        // A bare CR ends a line too: no header value may carry one.
+        const size_t end = text.find_first_of("\r\n");
         const std::string_view line = Trim(text.substr(0, end));
         if (!line.empty()) lines.emplace_back(line);
         if (end == std::string_view::npos) break;

@@ -7,7 +7,8 @@
 
 namespace lumen::audio {
 
-// One entry per non-empty line of `text` (lines end with LF or CRLF), blanks trimmed.
+// One entry per non-empty line of `text` (lines end with LF, CRLF or a bare CR), blanks
+// trimmed.
 std::vector<std::string> HeaderLines(std::string_view text);
 // The value of the first entry named `name` (case-insensitive), leading blanks removed; empty
 // when there is none.

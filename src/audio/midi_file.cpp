@@ -34,15 +34,17 @@ std::string Unwrap(const std::string& file) {
         return file;
     size_t at = 12;
     while (at + 8 <= file.size()) {
-        const uint32_t size = Le32(p + at + 4);
+        const size_t size = Le32(p + at + 4);
         if (std::memcmp(p + at, "data", 4) == 0)
             return file.substr(at + 8, std::min<size_t>(size, file.size() - at - 8));
+        // In 64 bits: a chunk size near 4 GiB must step past the end, not wrap back.
         at += 8 + size + (size & 1);
     }
     return {};
 }
 
 constexpr uint32_t kDefaultTempo = 500000;  // µs per quarter note: 120 beats per minute
+constexpr double kMaxLengthSeconds = 24.0 * 3600;
 
 }  // namespace
 
@@ -68,8 +70,9 @@ bool MidiTiming::ParseTrack(const unsigned char* p, size_t size,
             const unsigned char type = *p++;
             uint32_t length = 0;
             if (!ReadVlq(p, end, &length) || length > static_cast<size_t>(end - p)) return false;
-            if (type == 0x51 && length == 3)
-                tempos->emplace_back(tick, p[0] << 16 | p[1] << 8 | p[2]);
+            // A tempo of 0 µs per beat has no duration to give: it is ignored.
+            const uint32_t tempo = length == 3 ? uint32_t{p[0]} << 16 | p[1] << 8 | p[2] : 0;
+            if (type == 0x51 && tempo > 0) tempos->emplace_back(tick, tempo);
             p += length;
             status = 0;  // meta events cancel running status
             if (type == 0x2F) break;
@@ -118,7 +121,7 @@ bool MidiTiming::Parse(const std::string& file, std::string* smf) {
             if (!ParseTrack(p + at + 8, size, &tempos)) return false;
             ++found;
         }
-        at += 8 + size;
+        at += 8 + size_t{size};
     }
     if (found == 0) return false;
 
@@ -135,6 +138,9 @@ bool MidiTiming::Parse(const std::string& file, std::string* smf) {
         if (tick == last.tick) map_.pop_back();
         map_.push_back({tick, seconds, per_tick(tempo)});
     }
+    // Events days apart (huge delta times at the slowest tempo) make no playable file.
+    const double length = LengthSeconds();
+    if (!std::isfinite(length) || length > kMaxLengthSeconds) return false;
     *smf = std::move(data);
     return true;
 }

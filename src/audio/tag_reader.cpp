@@ -264,16 +264,25 @@ void AppendSyncsafe(std::string& out, uint32_t value) {
         out.push_back(static_cast<char>((value >> shift) & 0x7F));
 }
 
-}  // namespace
-
-TagMap ReadFileTags(const std::filesystem::path& path) {
+TagMap ReadTags(FileBytes& file) {
     TagMap tags;
-    FileBytes file(path);
     if (file.size() == 0 || !file.ok()) return tags;
     ReadId3(file, tags);
     ReadApe(file, tags);
     ReadLeadingTags(file, tags);
     return tags;
+}
+
+}  // namespace
+
+TagMap ReadFileTags(const std::filesystem::path& path) {
+    FileBytes file(path);
+    return ReadTags(file);
+}
+
+TagMap ReadTagsFromBytes(std::string_view bytes) {
+    FileBytes file(bytes);
+    return ReadTags(file);
 }
 
 TagMap ReadHeadTags(std::string_view head) {

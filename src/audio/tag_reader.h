@@ -21,6 +21,8 @@ using MetadataList = std::vector<std::pair<std::string, std::string>>;
 // Vorbis comments ("KEY=value", file order) of a FLAC or Ogg file. Kinds absent from the file
 // are absent from the map.
 TagMap ReadFileTags(const std::filesystem::path& path);
+// The same from a whole file's bytes.
+TagMap ReadTagsFromBytes(std::string_view bytes);
 
 // The tags found in the first bytes of a file (a network stream's start, as far as it is
 // known): ID3v2 when the whole tag is there, RIFF INFO, and the Vorbis comments of FLAC and Ogg.

@@ -1,7 +1,5 @@
 #include "audio/url_source.h"
 
-#include <netdb.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -39,6 +37,7 @@ struct NetOptions {
     int buffer_ms = kDefaultBufferMs;
     int prebuf_percent = kDefaultPrebufPercent;
     std::string agent = kDefaultAgent;
+    std::string ca_file;  // empty: the system's certificate store
 };
 
 // Reading the options must not leave their "never set" errors behind.
@@ -54,21 +53,9 @@ NetOptions ReadNetOptions() {
     options.prebuf_percent = read(kConfigNetPrebuf, kDefaultPrebufPercent, 0, 100);
     std::string agent = GetConfigString(kConfigNetAgent);
     if (!agent.empty()) options.agent = std::move(agent);
+    options.ca_file = GetConfigString(kConfigNetCaFile);
     SetLastError(kOk);
     return options;
-}
-
-std::string HostOf(const std::string& url) {
-    size_t start = url.find("://");
-    start = start == std::string::npos ? 0 : start + 3;
-    size_t end = url.find_first_of("/?#", start);
-    std::string authority = url.substr(start, end == std::string::npos ? end : end - start);
-    if (const size_t at = authority.rfind('@'); at != std::string::npos) authority.erase(0, at + 1);
-    if (!authority.empty() && authority.front() == '[') {
-        const size_t close = authority.find(']');
-        return authority.substr(1, close == std::string::npos ? close : close - 1);
-    }
-    return authority.substr(0, authority.find(':'));
 }
 
 bool IsHttps(const std::string& url) {
@@ -97,8 +84,10 @@ public:
     UrlSource& operator=(const UrlSource&) = delete;
     ~UrlSource() override;
 
-    // Connects, starts the reading thread and waits for the pre-buffer. An error code.
-    int Open(const std::string& url, const NetOptions& options);
+    // Connects, starts the reading thread and waits for the pre-buffer. An error code
+    // (kErrorEnded once `cancel` is set).
+    int Open(const std::string& url, const NetOptions& options,
+             std::shared_ptr<const std::atomic<bool>> cancel);
     // The stream's handle, once it exists: syncs can be raised from then on.
     void SetHandle(Handle handle);
 
@@ -130,6 +119,7 @@ private:
     SourceFormat format_;
     std::atomic<int64_t> deadline_ms_{0};
     std::atomic<bool> cancel_{false};
+    std::shared_ptr<const std::atomic<bool>> caller_cancel_;  // set before the thread starts
     std::atomic<bool> timed_out_{false};
     std::atomic<Handle> handle_{0};
     std::atomic<int64_t> length_{-1};
@@ -152,7 +142,6 @@ private:
     int64_t seek_target_ = 0;
     uint64_t seek_asked_ = 0;
     uint64_t seek_done_ = 0;
-    bool seek_ok_ = false;
     bool download_complete_ = false;
     bool read_since_open_ = false;
     bool download_raised_ = false;
@@ -181,7 +170,7 @@ UrlSource::~UrlSource() {
 
 int UrlSource::Interrupt(void* opaque) {
     auto* self = static_cast<UrlSource*>(opaque);
-    if (self->cancel_.load()) return 1;
+    if (self->cancel_.load() || (self->caller_cancel_ && self->caller_cancel_->load())) return 1;
     if (SteadyNowMs() > self->deadline_ms_.load()) {
         self->timed_out_.store(true);
         return 1;
@@ -224,12 +213,19 @@ void UrlSource::OnPacket(AVFormatContext* fmt) {
     if (const Handle handle = handle_.load(); handle != 0) ChannelRaiseSync(handle, kSyncMeta, 0);
 }
 
-int UrlSource::Open(const std::string& url, const NetOptions& options) {
+int UrlSource::Open(const std::string& url, const NetOptions& options,
+                    std::shared_ptr<const std::atomic<bool>> cancel) {
     options_ = options;
+    caller_cancel_ = std::move(cancel);
+    const auto cancelled = [this] { return caller_cancel_ && caller_cancel_->load(); };
     DecoderInput input;
     input.url = url;
     input.options["user_agent"] = options.agent;
     input.options["icy"] = "1";
+    // https is checked like every other web access of the program: against the system's
+    // certificates, host name included. Playlists (HLS) open their parts with the same rule.
+    input.nested_options["tls_verify"] = "1";
+    if (!options.ca_file.empty()) input.nested_options["ca_file"] = options.ca_file;
     input.interrupt = &UrlSource::Interrupt;
     input.interrupt_opaque = this;
     input.on_open = [this](AVFormatContext* fmt) { OnOpen(fmt); };
@@ -240,6 +236,7 @@ int UrlSource::Open(const std::string& url, const NetOptions& options) {
     int av_error = 0;
     decoder_ = OpenFfmpegDecoder(std::move(input), error, &av_error);
     if (!decoder_) {
+        if (cancelled()) return kErrorEnded;
         if (av_error != 0) return UrlOpenError(av_error, timed_out_.load(), url);
         return timed_out_.load() ? kErrorTimeout : error;
     }
@@ -265,6 +262,7 @@ int UrlSource::Open(const std::string& url, const NetOptions& options) {
 
     std::unique_lock lock(lock_);
     wake_.wait(lock, [&] { return !buffering_ || input_ended_; });
+    if (cancelled()) return kErrorEnded;
     if (FilledLocked() == 0 && input_ended_)
         return timed_out_.load() ? kErrorTimeout : kErrorFileForm;
     return kOk;
@@ -300,15 +298,17 @@ void UrlSource::Run() {
             const bool ok = decoder_->SeekFrame(target);
             const int64_t length = KnownLength();
             lock.lock();
+            seek_done_ = serial;
+            if (seek_asked_ != serial) continue;  // another seek came meanwhile
             if (ok) {
                 read_ = write_ = 0;
                 position_ = target;
-                input_ended_ = false;
                 buffering_ = true;
                 length_.store(length);
+            } else {
+                input_ended_ = true;  // the server cannot give that part: the stream ends here
+                buffering_ = false;
             }
-            seek_ok_ = ok;
-            seek_done_ = serial;
             wake_.notify_all();
             continue;
         }
@@ -389,16 +389,24 @@ int64_t UrlSource::PositionFrames() const {
     return position_;
 }
 
+// Returns at once: the reading thread reconnects at the new place while the stream gives out
+// nothing (it is stalled, not ended), so that no caller waits on the network. A server that
+// cannot give that part ends the stream there.
 bool UrlSource::SeekFrame(int64_t frame) {
     const int64_t length = length_.load();
     if (length < 0 || frame < 0 || frame > length) return false;  // live streams cannot seek
-    std::unique_lock lock(lock_);
-    seek_target_ = frame;
-    const uint64_t serial = ++seek_asked_;
+    {
+        std::lock_guard guard(lock_);
+        seek_target_ = frame;
+        ++seek_asked_;
+        read_ = write_ = 0;
+        position_ = frame;
+        buffering_ = true;
+        input_ended_ = false;
+        stalled_.store(true);
+    }
     wake_.notify_all();
-    wake_.wait(lock, [&] { return seek_done_ >= serial || stop_; });
-    if (seek_ok_) stalled_.store(false);
-    return seek_done_ >= serial && seek_ok_;
+    return true;
 }
 
 double UrlSource::BitrateKbps() const {
@@ -440,41 +448,28 @@ int UrlOpenError(int av_error, bool timed_out, const std::string& url) {
         case AVERROR(ENETUNREACH):
         case AVERROR(ENETDOWN):
             return kErrorNoNetwork;
-        case AVERROR(ECONNREFUSED):
-        case AVERROR(ECONNRESET):
-        case AVERROR(EHOSTUNREACH):
-        case AVERROR_HTTP_BAD_REQUEST:
-        case AVERROR_HTTP_UNAUTHORIZED:
-        case AVERROR_HTTP_FORBIDDEN:
-        case AVERROR_HTTP_NOT_FOUND:
-        case AVERROR_HTTP_OTHER_4XX:
-        case AVERROR_HTTP_SERVER_ERROR:
-            return kErrorFileOpen;
         case AVERROR_INVALIDDATA:
         case AVERROR_DEMUXER_NOT_FOUND:
             return kErrorFileForm;
         case AVERROR_DECODER_NOT_FOUND:
             return kErrorCodec;
         case AVERROR_PROTOCOL_NOT_FOUND:
+            // Only a build without TLS support lacks the https protocol.
             return IsHttps(url) ? kErrorSsl : kErrorFileOpen;
         default:
-            break;
+            // Refused or reset connections, HTTP errors, a host name that does not resolve and
+            // a TLS handshake or certificate that fails all come to this: the connection could
+            // not be made.
+            return kErrorFileOpen;
     }
-    // FFmpeg gives the same I/O error for a name it cannot resolve and for a failed TLS
-    // handshake: ask the resolver (it has just answered, so this is quick).
-    const std::string host = HostOf(url);
-    if (!host.empty()) {
-        addrinfo hints{};
-        hints.ai_socktype = SOCK_STREAM;
-        addrinfo* found = nullptr;
-        const int r = getaddrinfo(host.c_str(), nullptr, &hints, &found);
-        if (found != nullptr) freeaddrinfo(found);
-        if (r != 0) return kErrorNoNetwork;
-    }
-    return IsHttps(url) ? kErrorSsl : kErrorFileOpen;
 }
 
 Handle CreateUrlStream(const std::string& url, uint32_t flags) {
+    return CreateUrlStream(url, flags, nullptr);
+}
+
+Handle CreateUrlStream(const std::string& url, uint32_t flags,
+                       std::shared_ptr<const std::atomic<bool>> cancel) {
     const bool http = url.size() >= 7 && strncasecmp(url.c_str(), "http://", 7) == 0;
     if (!http && !IsHttps(url)) {
         SetLastError(kErrorFileOpen);
@@ -482,7 +477,7 @@ Handle CreateUrlStream(const std::string& url, uint32_t flags) {
     }
     auto source = std::make_unique<UrlSource>();
     UrlSource* raw = source.get();
-    if (const int error = raw->Open(url, ReadNetOptions()); error != kOk) {
+    if (const int error = raw->Open(url, ReadNetOptions(), std::move(cancel)); error != kOk) {
         source.reset();  // joins the reading thread before the error is set on this one
         SetLastError(error);
         return 0;

@@ -46,6 +46,7 @@ inline constexpr int kMute = 218;
 inline constexpr int kRepeat = 219;
 inline constexpr int kPreviousSeekUnit = 220;
 inline constexpr int kNextSeekUnit = 221;
+inline constexpr int kCancelOpen = 222;  // Escape: drop a URL that is still being opened
 inline constexpr int kPreviousEffect = 230;
 inline constexpr int kNextEffect = 231;
 inline constexpr int kEffectUp = 232;
@@ -118,6 +119,7 @@ inline constexpr int kDownloadComplete = kUser + 51;     // a URL's whole file a
 inline constexpr int kVideoFileLoaded = kUser + 52;      // the video player has opened its file
 inline constexpr int kUpdateProgress = kUser + 53;       // new byte counts of the update download
 inline constexpr int kUpdateDownloadEnded = kUser + 54;  // the update download ended (outcome)
+inline constexpr int kUrlOpened = kUser + 55;            // a URL opened in the background is ready
 
 // Mouse messages carried in lParam of kTrayIcon.
 inline constexpr int kTrayDoubleClick = 0x0203;

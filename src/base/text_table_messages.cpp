@@ -9,6 +9,8 @@ std::span<const TextRow> MessageTexts() {
     static constexpr TextRow rows[] = {
         // Audio output and opening media
         {"No audio devices found", nullptr, "Aucun périphérique audio trouvé"},
+        {"Output device", nullptr, "Sortie audio"},
+        {"Choose a stream", nullptr, "Choisir un flux"},
         {"Switched to ", nullptr, "Basculé vers "},
         {"Failed to switch audio device", nullptr, "Impossible de changer de périphérique audio"},
         {"Failed to initialize BASS audio library.", "Failed to initialize the audio output.",

@@ -54,7 +54,8 @@ public:
                                                        bool multiple) = 0;
     virtual std::string ChooseFolder(const std::string& title) = 0;
     // A pop-up menu at the pointer; the chosen command, or 0.
-    virtual int ShowPopupMenu(const std::vector<PopupMenuItem>& items) = 0;
+    virtual int ShowPopupMenu(const std::string& title,
+                              const std::vector<PopupMenuItem>& items) = 0;
     virtual ClipboardData ReadClipboard() = 0;
     // Runs one of the program's dialogs modally over the main window.
     virtual void OpenDialog(DialogId dialog) = 0;

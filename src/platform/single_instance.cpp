@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 
 #include "platform/paths.h"
 
@@ -20,7 +21,11 @@ namespace {
 constexpr char kMagic[4] = {'L', 'M', 'H', 'O'};
 constexpr uint32_t kMaxPathBytes = 64 * 1024;
 constexpr char kAck = 0x06;
-constexpr int kClientReadTimeoutMs = 5000;
+// A sender writes each record at once: one that takes longer, or a connection that stays
+// silent this long, is dropped.
+constexpr int kRecordTimeoutMs = 3000;
+// More connections at once than any number of launches makes; further ones are closed unread.
+constexpr size_t kMaxConversations = 32;
 
 struct Socket {
     int fd = -1;
@@ -75,10 +80,13 @@ bool ReadExactly(int fd, void* buffer, size_t size, int timeout_ms) {
     return true;
 }
 
-bool WriteAll(int fd, const std::string& data) {
+// With `never_wait`, a peer that does not read (its buffer full) fails the write instead of
+// holding the writer.
+bool WriteAll(int fd, const std::string& data, bool never_wait = false) {
     size_t done = 0;
     while (done < data.size()) {
-        ssize_t n = send(fd, data.data() + done, data.size() - done, MSG_NOSIGNAL);
+        ssize_t n = send(fd, data.data() + done, data.size() - done,
+                         MSG_NOSIGNAL | (never_wait ? MSG_DONTWAIT : 0));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         done += static_cast<size_t>(n);
@@ -167,6 +175,8 @@ SingleInstanceServer::SingleInstanceServer(fs::path path, int listener, Receiver
 }
 
 SingleInstanceServer::~SingleInstanceServer() {
+    // The wake pipe stays readable once written: the serving thread and every conversation
+    // see it.
     if (wake_pipe_[1] >= 0) {
         char byte = 0;
         [[maybe_unused]] ssize_t n = write(wake_pipe_[1], &byte, 1);
@@ -182,24 +192,72 @@ SingleInstanceServer::~SingleInstanceServer() {
         unlink(path_.c_str());
 }
 
+void SingleInstanceServer::Reap() {
+    for (auto it = conversations_.begin(); it != conversations_.end();) {
+        if (it->done.load()) {
+            it->thread.join();
+            it = conversations_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
 void SingleInstanceServer::Serve() {
     while (true) {
         pollfd waiting[2] = {{listener_, POLLIN, 0}, {wake_pipe_[0], POLLIN, 0}};
-        int n = poll(waiting, wake_pipe_[0] >= 0 ? 2 : 1, -1);
+        // Wake now and then to join conversations that have ended.
+        int n = poll(waiting, wake_pipe_[0] >= 0 ? 2 : 1, kRecordTimeoutMs);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 || (waiting[1].revents & POLLIN) != 0) return;
+        Reap();
+        if (n < 0 || (waiting[1].revents & POLLIN) != 0) break;
         if ((waiting[0].revents & POLLIN) == 0) continue;
         Socket client(accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC));
         if (client.fd < 0) continue;
         if (!PeerIsSameUser(client.fd)) continue;  // closed unread
-        Converse(client.fd);
+        if (conversations_.size() >= kMaxConversations) continue;
+        Conversation& conversation = conversations_.emplace_back();
+        const int fd = client.release();
+        conversation.thread = std::thread([this, fd, &conversation] {
+            Converse(fd);
+            close(fd);
+            conversation.done.store(true);
+        });
     }
+    for (Conversation& conversation : conversations_) conversation.thread.join();
+    conversations_.clear();
+}
+
+// Reads exactly `size` bytes within `timeout_ms` in all; false on time-out, end of the
+// connection, or when the server is going away.
+bool SingleInstanceServer::ReadRecordPart(int client, void* buffer, size_t size, int timeout_ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    auto* out = static_cast<char*>(buffer);
+    size_t done = 0;
+    while (done < size) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              deadline - std::chrono::steady_clock::now())
+                              .count();
+        if (left <= 0) return false;
+        pollfd waiting[2] = {{client, POLLIN, 0}, {wake_pipe_[0], POLLIN, 0}};
+        const int n = poll(waiting, wake_pipe_[0] >= 0 ? 2 : 1, static_cast<int>(left));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0 || (waiting[1].revents & POLLIN) != 0) return false;
+        const ssize_t got = recv(client, out + done, size - done, 0);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        done += static_cast<size_t>(got);
+    }
+    return true;
 }
 
 void SingleInstanceServer::Converse(int client) {
     while (true) {
+        // The whole record (header and path) must arrive within one time-out, however it is
+        // spread over time.
+        const auto start = std::chrono::steady_clock::now();
         char header[12];
-        if (!ReadExactly(client, header, sizeof header, kClientReadTimeoutMs)) return;
+        if (!ReadRecordPart(client, header, sizeof header, kRecordTimeoutMs)) return;
         if (std::memcmp(header, kMagic, sizeof kMagic) != 0) return;
         auto read_u32 = [&](int offset) {
             uint32_t value = 0;
@@ -213,10 +271,14 @@ void SingleInstanceServer::Converse(int client) {
         uint32_t length = read_u32(8);
         if (length > kMaxPathBytes) return;
         record.path.resize(length);
-        if (length > 0 && !ReadExactly(client, record.path.data(), length, kClientReadTimeoutMs))
+        const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::steady_clock::now() - start)
+                               .count();
+        if (length > 0 && !ReadRecordPart(client, record.path.data(), length,
+                                          kRecordTimeoutMs - static_cast<int>(spent)))
             return;
         if (receiver_) receiver_(record);
-        if (!WriteAll(client, std::string(1, kAck))) return;
+        if (!WriteAll(client, std::string(1, kAck), true)) return;
     }
 }
 
@@ -253,7 +315,12 @@ HandOverResult HandOverToRunningInstance(const fs::path& socket_path,
                                          const std::vector<std::string>& paths,
                                          std::chrono::milliseconds timeout) {
     std::vector<HandOverRecord> records;
-    for (size_t i = 0; i < paths.size(); ++i) records.push_back({i == 0 ? 1u : 2u, paths[i]});
+    for (size_t i = 0; i < paths.size(); ++i) {
+        // The receiver has a folder of its own: a relative path is made absolute here.
+        std::error_code ec;
+        const fs::path path = fs::absolute(paths[i], ec);
+        records.push_back({i == 0 ? 1u : 2u, ec ? paths[i] : path.string()});
+    }
     return SendRecords(socket_path, records, timeout);
 }
 

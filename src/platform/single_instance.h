@@ -4,10 +4,12 @@
 // Only processes of the same user are accepted, on either side.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <list>
 #include <memory>
 #include <string>
 #include <thread>
@@ -45,15 +47,26 @@ public:
     SingleInstanceServer& operator=(const SingleInstanceServer&) = delete;
 
 private:
+    // One connection, served on a thread of its own so that a slow or idle peer holds up no
+    // other (a real second launch in particular).
+    struct Conversation {
+        std::thread thread;
+        std::atomic<bool> done{false};
+    };
+
     SingleInstanceServer(std::filesystem::path path, int listener, Receiver receiver);
     void Serve();
     void Converse(int client);
+    // Joins the conversations that have ended.
+    void Reap();
+    bool ReadRecordPart(int client, void* buffer, size_t size, int timeout_ms);
 
     std::filesystem::path path_;
     int listener_;
     int wake_pipe_[2] = {-1, -1};
     uint64_t inode_ = 0;
     Receiver receiver_;
+    std::list<Conversation> conversations_;  // the serving thread's only
     std::thread thread_;
 };
 
@@ -67,8 +80,9 @@ enum class HandOverResult {
 // Whether a live instance listens on `socket_path`.
 bool InstanceIsRunning(const std::filesystem::path& socket_path);
 
-// Sends each path in order (kind 1 for the first, 2 for the rest) and waits for each
-// acknowledgement, at most `timeout` each.
+// Sends each path in order (kind 1 for the first, 2 for the rest; relative paths made absolute
+// against this process's folder first, since the receiver has a folder of its own) and waits
+// for each acknowledgement, at most `timeout` each.
 HandOverResult HandOverToRunningInstance(
     const std::filesystem::path& socket_path, const std::vector<std::string>& paths,
     std::chrono::milliseconds timeout = std::chrono::seconds(10));

@@ -91,6 +91,7 @@ bool StartOutput() {
 
 void StopOutput() {
     CloseAudio();
+    ShutdownOpening();  // no worker may still be making a stream once output is gone
     audio::FreeOutput();
 }
 
@@ -120,10 +121,20 @@ bool ReinitialiseOnDevice(int index) {
     if (InitOn(index)) {
         settings.device_index = index;
         settings.device_name = DeviceNameOfIndex(index);
-        if (!item.empty() && OpenMedia(item) && HasStream()) {
+        // Where the new stream is, and whether it plays, as on the old device.
+        const auto resume = [position, was_playing] {
+            if (!HasStream()) return;
             SetEnginePosition(position);
             if (!was_playing) audio::ChannelPause(PlayedStream());
             events::Publish(events::PlayStateChanged{});
+        };
+        if (!item.empty() && OpenMedia(item)) {
+            if (OpenPending())
+                WhenOpened([resume](bool opened) {
+                    if (opened) resume();
+                });
+            else if (HasStream())
+                resume();
         }
         return true;
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string_view>
 
 #include "audio/audio_library.h"
@@ -18,8 +19,10 @@
 #include "playback/media_state.h"
 #include "playback/now_playing.h"
 #include "playback/playback_ports.h"
+#include "playback/url_opener.h"
 #include "playback/video_port.h"
 #include "playlist/playlist.h"
+#include "speech/speech_queue.h"
 #include "store/settings_file.h"
 #include "tempo/tempo_processor.h"
 
@@ -105,6 +108,26 @@ namespace {
 uint32_t g_default_sound_font = 0;
 // Longest ring-out; it ends sooner once the effects are quiet.
 constexpr float kEffectTailSeconds = 20.0f;
+
+// The URL being opened in the background, and what comes after it.
+struct PendingUrl {
+    std::string url;
+    bool quiet = false;
+    std::function<void(bool)> next;
+};
+PendingUrl g_pending;
+
+UrlOpener& Opener() {
+    static UrlOpener opener;
+    return opener;
+}
+
+void ShowUrlError(const std::string& url, int code) {
+    std::string shown = url.size() > 100 ? url.substr(0, 100) + "..." : url;
+    ShowError(text::LookUpText("Cannot play URL:") + "\n" + shown + "\n\n" +
+              text::LookUpText("Error: ") + text::LookUpText(UrlErrorText(code)) + " (" +
+              text::LookUpText("code ") + std::to_string(code) + ")");
+}
 }  // namespace
 
 void UpdateEffectTail() {
@@ -179,6 +202,7 @@ const char* UrlErrorText(int code) {
 }
 
 void CloseAudio() {
+    if (Opener().Pending()) CancelOpen();
     MediaState& media = Media();
     if (media.output_stream != 0) {
         if (media.end_sync != 0) audio::ChannelRemoveSync(media.output_stream, media.end_sync);
@@ -226,11 +250,11 @@ bool OpenMedia(const std::string& path) {
         return false;
     }
 
+    StopVideo();
+    CloseAudio();
     MediaState& media = Media();
     media.opening = true;
     media.live = false;
-    StopVideo();
-    CloseAudio();
 
     const store::Settings& settings = store::AppSettings();
     uint32_t source = 0;
@@ -295,26 +319,28 @@ bool OpenUrl(const std::string& url, bool quiet) {
     }
     if (net::IsVideoSiteAddress(url) && Video() != nullptr && Video()->Available())
         return Video()->OpenUrl(url);
-    MediaState& media = Media();
-    media.opening = true;
     StopVideo();
     CloseAudio();
+    MediaState& media = Media();
+    media.opening = true;
 
     // Our URL stream serves every format the AAC add-on and the plain library took, blocking
-    // or not, so one attempt stands for the four.
-    uint32_t source = audio::CreateUrlStream(
-        url, audio::kStreamDecode | audio::kStreamStatus | audio::kSampleFloat);
-    if (source == 0) {
-        const int code = audio::LastError();
-        media.opening = false;
-        if (!quiet) {
-            std::string shown = url.size() > 100 ? url.substr(0, 100) + "..." : url;
-            ShowError(text::LookUpText("Cannot play URL:") + "\n" + shown + "\n\n" +
-                      text::LookUpText("Error: ") + text::LookUpText(UrlErrorText(code)) + " (" +
-                      text::LookUpText("code ") + std::to_string(code) + ")");
-        }
-        return false;
-    }
+    // or not, so one attempt stands for the four. It is made on a worker: a stalled server
+    // must never freeze the window.
+    g_pending = PendingUrl{url, quiet, {}};
+    speech::speak(text::LookUpText("Loading"), true);
+    Opener().Start(url, audio::kStreamDecode | audio::kStreamStatus | audio::kSampleFloat, [] {
+        if (Ports().url_opened) Ports().url_opened();
+    });
+    events::Publish(events::PlayStateChanged{});
+    return true;
+}
+
+namespace {
+
+// The rest of OpenUrl once the source exists: false after a failure (reported unless quiet).
+bool PlayUrlSource(uint32_t source, bool quiet) {
+    MediaState& media = Media();
     AdoptSource(media, source);
     media.metadata_sync = audio::ChannelSetSync(source, audio::kSyncMeta, 0, OnMetadata, nullptr);
     const int64_t length = audio::ChannelGetLength(source);
@@ -325,7 +351,6 @@ bool OpenUrl(const std::string& url, bool quiet) {
         audio::StreamFree(source);
         media.decoding_source = media.information_stream = 0;
         media.metadata_sync = 0;
-        media.opening = false;
         if (!quiet) ShowError(text::LookUpText("Failed to create tempo stream for URL."));
         return false;
     }
@@ -345,9 +370,51 @@ bool OpenUrl(const std::string& url, bool quiet) {
     media.kind = MediaKind::kAudio;
     if (media.video_shown && Video() != nullptr) Video()->HideSurface();
     media.video_shown = false;
-    media.opening = false;
-    events::Publish(events::TrackChanged{});
     return true;
+}
+
+}  // namespace
+
+bool OpenPending() {
+    return Opener().Pending();
+}
+
+void WhenOpened(std::function<void(bool opened)> next) {
+    g_pending.next = std::move(next);
+}
+
+void FinishPendingOpen() {
+    std::optional<UrlOpener::Result> result = Opener().Take();
+    if (!result) return;  // dropped meanwhile, or not ready
+    PendingUrl pending = std::move(g_pending);
+    g_pending = {};
+    MediaState& media = Media();
+    bool opened = false;
+    if (result->stream == 0) {
+        if (!pending.quiet) ShowUrlError(pending.url, result->error);
+    } else {
+        opened = PlayUrlSource(result->stream, pending.quiet);
+    }
+    media.opening = false;
+    if (opened)
+        events::Publish(events::TrackChanged{});
+    else
+        events::Publish(events::PlayStateChanged{});
+    if (pending.next) pending.next(opened);
+}
+
+void CancelOpen() {
+    if (!Opener().Pending()) return;
+    Opener().Cancel();
+    g_pending = {};
+    Media().opening = false;
+    events::Publish(events::PlayStateChanged{});
+}
+
+void ShutdownOpening() {
+    Opener().Shutdown();
+    g_pending = {};
+    Media().opening = false;
 }
 
 }  // namespace lumen::playback

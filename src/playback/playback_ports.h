@@ -25,6 +25,9 @@ struct PlaybackPorts {
     std::function<void()> download_complete;
     // The played stream ended (the main thread decides what comes next).
     std::function<void()> end_of_track;
+    // A URL opened in the background is ready to be taken (any thread; the handler posts to
+    // the main thread, which calls FinishPendingOpen).
+    std::function<void()> url_opened;
 };
 
 PlaybackPorts& Ports();

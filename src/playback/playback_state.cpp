@@ -1,5 +1,6 @@
 #include "playback/playback_state.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "playback/media_state.h"
@@ -15,6 +16,25 @@ namespace lumen::store {
 namespace {
 
 constexpr size_t kEntryChars = 2048;
+
+// The numbers n below `count` that have a "Track<n>" key, in order. Asking for every number up
+// to the count would let a count of 2147483647 hold up the start for minutes; the keys that are
+// there give the same entries.
+std::vector<int> TrackNumbers(const IniDocument& ini, int count) {
+    std::vector<int> numbers;
+    for (const std::string& key : ini.Keys("Playlist")) {
+        if (key.size() < 6 || key.size() > 15 || !EqualsIgnoreCase(key.substr(0, 5), "Track"))
+            continue;
+        const std::string digits = key.substr(5);
+        if (digits.find_first_not_of("0123456789") != std::string::npos) continue;
+        if (digits.size() > 1 && digits[0] == '0') continue;  // "Track%d" never writes "Track07"
+        const long long n = std::stoll(digits);
+        if (n < count) numbers.push_back(static_cast<int>(n));
+    }
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    return numbers;
+}
 
 }  // namespace
 
@@ -47,7 +67,7 @@ SavedState ReadPlaybackState(const IniDocument& ini, const Settings& settings) {
     if (!settings.remember_state) return state;
     const int count = ini.GetInt("State", "TrackCount", 0);
     int current = ini.GetInt("State", "CurrentTrack", 0);
-    for (int i = 0; i < count; ++i) {
+    for (int i : TrackNumbers(ini, count)) {
         std::string entry = ini.GetString("Playlist", "Track" + std::to_string(i), "", kEntryChars);
         if (!entry.empty()) state.entries.push_back(std::move(entry));
     }
@@ -72,8 +92,17 @@ void RestorePlaybackState(const std::filesystem::path& file) {
     if (state.current < 0) return;
     playlist::Playlist().current = state.current;
     // Opened directly: not a new recent file, and no track change is announced.
-    if (!playback::OpenMedia(playlist::CurrentEntry()) || playback::IsLive()) return;
-    if (state.position > 0) playback::SeekTo(state.position);
+    const double position = state.position;
+    const auto resume = [position] {
+        if (!playback::IsLive() && position > 0) playback::SeekTo(position);
+    };
+    if (!playback::OpenMedia(playlist::CurrentEntry())) return;
+    if (playback::OpenPending())
+        playback::WhenOpened([resume](bool opened) {
+            if (opened) resume();
+        });
+    else
+        resume();
 }
 
 double RememberedPosition(const std::string& entry) {

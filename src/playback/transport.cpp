@@ -81,6 +81,7 @@ void Play() {
         return;
     }
     MediaState& media = Media();
+    if (OpenPending()) return;  // it starts playing once it is open
     if (media.output_stream != 0) {
         if (CurrentPlayState() == PlayState::kPlaying) SetEnginePosition(0);
         audio::ChannelPlay(media.output_stream, false);
@@ -120,6 +121,10 @@ void Pause() {
 
 void Stop() {
     MediaState& media = Media();
+    if (OpenPending()) {
+        CancelOpen();
+        return;
+    }
     if (VideoPlayer* video = CurrentVideo()) {
         video->Close();
         media.kind = MediaKind::kNone;

@@ -76,7 +76,9 @@ FolderListing LoadFolderOfFile(const std::string& path) {
 }
 
 void ScanFolder(const std::string& folder, int depth, std::vector<std::string>& out) {
-    if (depth > kMaxDepth) return;
+    // A zero byte would cut the path short in every call below, so each sub-folder would name
+    // the folder itself again.
+    if (depth > kMaxDepth || folder.find('\0') != std::string::npos) return;
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
     if (ec) return;

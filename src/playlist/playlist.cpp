@@ -96,35 +96,56 @@ std::string CurrentEntry() {
                             : std::string();
 }
 
+namespace {
+
+// What follows a successful open.
+void FinishPlayItem(bool start_playing) {
+    const std::string entry = CurrentEntry();
+    Call(g_hooks.add_recent_file, entry);
+    if (!start_playing) Call(g_hooks.pause_now);
+    events::Publish(events::CurrentItemChanged{Playlist().current});
+    // Said once: where the playlist manager's focused list moves to the entry, the screen
+    // reader reads it there.
+    if (*g_options.announce_track_change && !PlaylistDialogShowsCurrentEntry())
+        Call(g_hooks.announce_track, entry);
+}
+
+// Tries entry `index` and the ones after it, `attempt` tries having been made already.
+void TryEntries(int index, int attempt, bool start_playing) {
+    PlaylistState& state = Playlist();
+    for (; attempt < kMaxOpenAttempts; ++attempt) {
+        if (!ValidIndex(index)) return;
+        state.current = index;
+        // Copy: opening may change the list (a playlist dialog, a restore).
+        const std::string entry = state.entries[static_cast<size_t>(index)];
+        if (Call(g_hooks.open_media, entry)) {
+            if (Call(g_hooks.open_pending) && g_hooks.when_opened) {
+                g_hooks.when_opened([index, attempt, start_playing](bool opened) {
+                    BusyGuard busy;
+                    if (opened)
+                        FinishPlayItem(start_playing);
+                    else if (Playlist().entries.size() >= 2)
+                        TryEntries(index + 1, attempt + 1, start_playing);
+                });
+                return;
+            }
+            FinishPlayItem(start_playing);
+            return;
+        }
+        if (state.entries.size() < 2 || !ValidIndex(index + 1)) return;
+        ++index;
+    }
+}
+
+}  // namespace
+
 void PlayItem(int index, bool start_playing) {
     PlaylistState& state = Playlist();
     if (state.busy || !ValidIndex(index)) return;
     BusyGuard busy;
 
     if (Call(g_hooks.stream_loaded) && HasCurrentItem()) Call(g_hooks.save_remembered_position);
-
-    bool opened = false;
-    for (int attempt = 0; attempt < kMaxOpenAttempts; ++attempt) {
-        state.current = index;
-        // Copy: opening may change the list (a playlist dialog, a restore).
-        const std::string entry = state.entries[static_cast<size_t>(index)];
-        if (Call(g_hooks.open_media, entry)) {
-            opened = true;
-            break;
-        }
-        if (state.entries.size() < 2 || !ValidIndex(index + 1)) return;
-        ++index;
-    }
-    if (!opened) return;
-
-    const std::string entry = CurrentEntry();
-    Call(g_hooks.add_recent_file, entry);
-    if (!start_playing) Call(g_hooks.pause_now);
-    events::Publish(events::CurrentItemChanged{state.current});
-    // Said once: where the playlist manager's focused list moves to the entry, the screen
-    // reader reads it there.
-    if (*g_options.announce_track_change && !PlaylistDialogShowsCurrentEntry())
-        Call(g_hooks.announce_track, entry);
+    TryEntries(index, 0, start_playing);
 }
 
 void NextItem(bool start_playing) {

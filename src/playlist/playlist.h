@@ -19,10 +19,14 @@ struct PlaylistState {
 // What moving through the queue needs from the rest of the program. Unset hooks are skipped.
 struct PlaylistHooks {
     std::function<bool(const std::string& entry)> open_media;  // opens and starts playing
-    std::function<bool()> stream_loaded;                       // an output stream exists
-    std::function<void()> pause_now;                           // pause the new stream at once
-    std::function<void()> stop;                                // the transport's Stop
-    std::function<void()> save_remembered_position;            // of the outgoing entry
+    // An open that returned true is still going on in the background (a URL) ...
+    std::function<bool()> open_pending;
+    // ... and this is how to hear of its end (true when it plays).
+    std::function<void(std::function<void(bool opened)>)> when_opened;
+    std::function<bool()> stream_loaded;             // an output stream exists
+    std::function<void()> pause_now;                 // pause the new stream at once
+    std::function<void()> stop;                      // the transport's Stop
+    std::function<void()> save_remembered_position;  // of the outgoing entry
     std::function<void(const std::string& entry)> add_recent_file;
     std::function<void(const std::string& entry)> announce_track;
     // The engine's position in seconds (0 when no engine is active), and moving it.
@@ -53,7 +57,8 @@ bool HasCurrentItem();
 std::string CurrentEntry();
 
 // Loads entry `index`, skipping forward over entries that fail to open (ten attempts at
-// most); with `start_playing` false the new stream is paused at once.
+// most); with `start_playing` false the new stream is paused at once. An entry opened in the
+// background (a URL) carries on from there when its open ends.
 void PlayItem(int index, bool start_playing = true);
 void NextItem(bool start_playing = true);
 void PreviousItem();

@@ -2,11 +2,12 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <optional>
+#include <string_view>
 #include <system_error>
 
 #include "base/ascii_text.h"
+#include "net/utf8_text.h"
 #include "playlist/folder_scan.h"
 #include "store/ini_document.h"
 
@@ -17,6 +18,8 @@ namespace {
 
 constexpr size_t kMaxLineBytes = 4095;
 constexpr int kMaxPlsEntries = 1000;
+// Far beyond any real playlist; a link to an endless device stops here.
+constexpr size_t kMaxPlaylistBytes = 64u << 20;
 
 std::string Extension(const std::string& path) {
     size_t dot = path.rfind('.');
@@ -118,55 +121,86 @@ void AppendExpanded(const std::string& entry, std::vector<std::string>& out) {
     out.push_back(entry);
 }
 
-std::vector<std::string> ReadM3u(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    char bom[3] = {};
-    in.read(bom, 3);
-    if (!(in.gcount() == 3 && static_cast<unsigned char>(bom[0]) == 0xEF &&
-          static_cast<unsigned char>(bom[1]) == 0xBB &&
-          static_cast<unsigned char>(bom[2]) == 0xBF)) {
-        in.clear();
-        in.seekg(0);
+// Text as a C string sees it: a zero byte ends it. (Left in, it would make "folder\0" name the
+// folder itself for every sub-folder below it.)
+std::string_view CutAtZero(std::string_view text) {
+    return text.substr(0, text.find('\0'));
+}
+
+// UTF-16 text (with its byte-order mark) as UTF-8; unpaired surrogates become U+FFFD.
+std::string Utf16ToUtf8(std::string_view bytes, bool big_endian) {
+    std::string out;
+    const auto unit = [&](size_t i) {
+        const auto a = static_cast<unsigned char>(bytes[i]);
+        const auto b = static_cast<unsigned char>(bytes[i + 1]);
+        return static_cast<uint32_t>(big_endian ? (a << 8 | b) : (b << 8 | a));
+    };
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        uint32_t cp = unit(i);
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 3 < bytes.size()) {
+            const uint32_t low = unit(i + 2);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                i += 2;
+            }
+        }
+        out += net::EncodeUtf8(cp);
     }
-    const std::string base = BaseFolder(path);
+    return out;
+}
+
+// A PLS file as text: UTF-16 when it starts with a UTF-16 byte-order mark (as the profile
+// functions read it), else UTF-8 or Windows-1252.
+std::string PlsText(std::string_view bytes) {
+    if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE')
+        return Utf16ToUtf8(bytes.substr(2), false);
+    if (bytes.size() >= 2 && bytes[0] == '\xFE' && bytes[1] == '\xFF')
+        return Utf16ToUtf8(bytes.substr(2), true);
+    return DecodePlaylistText(std::string(bytes));
+}
+
+std::optional<std::string> ReadPlaylistBytes(const std::string& path) {
+    return store::ReadFileBounded(path, kMaxPlaylistBytes);
+}
+
+}  // namespace
+
+std::vector<std::string> M3uEntries(std::string_view content, const std::string& base) {
+    if (content.substr(0, 3) == "\xEF\xBB\xBF") content.remove_prefix(3);
     std::vector<std::string> entries;
-    std::string line;
-    while (std::getline(in, line)) {
+    while (!content.empty()) {
+        const size_t end = content.find('\n');
+        const std::string_view line = content.substr(0, end);
+        content = end == std::string_view::npos ? std::string_view{} : content.substr(end + 1);
         // Over-long lines count as several pieces.
         for (size_t start = 0; start < line.size() || start == 0; start += kMaxLineBytes) {
-            std::string piece = line.substr(start, kMaxLineBytes);
-            size_t first = piece.find_first_not_of(" \t");
-            if (first == std::string::npos) break;
-            piece.erase(0, first);
-            while (!piece.empty() && (piece.back() == '\t' || piece.back() == '\n' ||
-                                      piece.back() == '\r' || piece.back() == ' '))
-                piece.pop_back();
-            if (!piece.empty() && piece[0] != '#')
-                AppendExpanded(MakeAbsolute(DecodePlaylistText(piece), base), entries);
+            std::string_view piece = CutAtZero(line.substr(start, kMaxLineBytes));
+            const size_t first = piece.find_first_not_of(" \t");
+            if (first != std::string_view::npos) {
+                piece.remove_prefix(first);
+                while (!piece.empty() && (piece.back() == '\t' || piece.back() == '\n' ||
+                                          piece.back() == '\r' || piece.back() == ' '))
+                    piece.remove_suffix(1);
+                if (!piece.empty() && piece[0] != '#')
+                    entries.push_back(MakeAbsolute(DecodePlaylistText(std::string(piece)), base));
+            }
             if (line.size() <= kMaxLineBytes) break;
         }
     }
     return entries;
 }
 
-std::vector<std::string> ReadPls(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    std::ostringstream content;
-    content << in.rdbuf();
-    store::IniDocument ini = store::IniDocument::Parse(DecodePlaylistText(content.str()));
-    const std::string base = BaseFolder(path);
+std::vector<std::string> PlsEntries(std::string_view content, const std::string& base) {
+    store::IniDocument ini = store::IniDocument::Parse(PlsText(content));
     std::vector<std::string> entries;
     for (int n = 1; n <= kMaxPlsEntries; ++n) {
-        std::string value = ini.GetString("playlist", "File" + std::to_string(n), "", 4096);
+        const std::string value(
+            CutAtZero(ini.GetString("playlist", "File" + std::to_string(n), "", 4096)));
         if (value.empty()) break;
-        AppendExpanded(MakeAbsolute(value, base), entries);
+        entries.push_back(MakeAbsolute(value, base));
     }
     return entries;
 }
-
-}  // namespace
 
 std::string DecodePlaylistText(const std::string& bytes) {
     return IsValidUtf8(bytes) ? bytes : Windows1252ToUtf8(bytes);
@@ -178,7 +212,14 @@ bool IsPlaylistFile(const std::string& path) {
 }
 
 std::vector<std::string> ReadPlaylistFile(const std::string& path) {
-    return Extension(path) == ".pls" ? ReadPls(path) : ReadM3u(path);
+    const std::optional<std::string> content = ReadPlaylistBytes(path);
+    if (!content) return {};
+    const std::string base = BaseFolder(path);
+    std::vector<std::string> entries;
+    for (const std::string& entry :
+         Extension(path) == ".pls" ? PlsEntries(*content, base) : M3uEntries(*content, base))
+        AppendExpanded(entry, entries);
+    return entries;
 }
 
 bool WritePlaylistFile(const std::string& path, const std::vector<std::string>& entries) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace lumen::playlist {
@@ -12,6 +13,11 @@ bool IsPlaylistFile(const std::string& path);
 
 // The entries of a playlist file; empty when it cannot be read.
 std::vector<std::string> ReadPlaylistFile(const std::string& path);
+
+// The entries the text of an M3U / PLS file names, made absolute against `base` (the playlist's
+// folder, with its final slash) but not yet searched when they name folders.
+std::vector<std::string> M3uEntries(std::string_view content, const std::string& base);
+std::vector<std::string> PlsEntries(std::string_view content, const std::string& base);
 
 // Writes "#EXTM3U" and the entries as UTF-8 with a byte-order mark and CR LF line ends,
 // replacing the file atomically. False when it cannot be written.

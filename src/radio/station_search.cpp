@@ -4,6 +4,7 @@
 #include <system_error>
 #include <thread>
 
+#include "base/text_table.h"
 #include "base/ui_port.h"
 #include "net/http_client.h"
 #include "net/url_encoding.h"
@@ -153,7 +154,7 @@ std::string ChooseStreamOption(const std::vector<StreamOption>& options, UiPort&
     std::vector<PopupMenuItem> items;
     for (std::size_t i = 0; i < options.size(); ++i)
         items.push_back({options[i].label, static_cast<int>(i + 1), false});
-    const int chosen = ui.ShowPopupMenu(items);
+    const int chosen = ui.ShowPopupMenu(text::LookUpText("Choose a stream"), items);
     if (chosen < 1 || chosen > static_cast<int>(options.size())) return {};
     return options[static_cast<std::size_t>(chosen - 1)].url;
 }

@@ -20,6 +20,7 @@ const std::vector<Accelerator>& AcceleratorTable() {
             {kModNone, kKeyF1, cmd::kManual},
             {kModNone, kKeySpace, cmd::kPlayPause},
             {kModNone, 'V', cmd::kStop},
+            {kModNone, kKeyEscape, cmd::kCancelOpen},
             {kModNone, 'Z', cmd::kPrevious},
             {kModNone, 'B', cmd::kNext},
             {kModNone, kKeyLeft, cmd::kSeekBackward},

@@ -27,6 +27,7 @@ enum NamedKey : int {
     kKeyMinus,
     kKeyF1,
     kKeyF11,
+    kKeyEscape,
 };
 
 struct Accelerator {

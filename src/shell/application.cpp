@@ -104,6 +104,10 @@ void Application::ConnectPlayback() {
                                   &settings_.auto_advance, &settings_.speak_track_change});
     playlist::PlaylistHooks hooks;
     hooks.open_media = [](const std::string& entry) { return playback::OpenMedia(entry); };
+    hooks.open_pending = [] { return playback::OpenPending(); };
+    hooks.when_opened = [](std::function<void(bool)> next) {
+        playback::WhenOpened(std::move(next));
+    };
     hooks.stream_loaded = [] { return playback::HasStream(); };
     hooks.pause_now = [] {
         if (playback::IsVideo())
@@ -150,6 +154,7 @@ void Application::ConnectPlayback() {
     };
     // The end of a track is decided on the main thread, where the settings live.
     ports.end_of_track = [this] { switchboard_.PostMessage(msg::kEndOfTrack); };
+    ports.url_opened = [this] { switchboard_.PostMessage(msg::kUrlOpened); };
 
     video::RegisterVideoPlayer();
     video::SetVideoTimers(ports_.timers);

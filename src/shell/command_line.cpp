@@ -20,8 +20,11 @@ CommandLine ParseCommandLine(int argc, char** argv) {
             result.echo_speech = true;
         } else {
             std::error_code ec;
-            if (std::filesystem::exists(std::filesystem::path(arg), ec))
-                result.paths.emplace_back(arg);
+            if (!std::filesystem::exists(std::filesystem::path(arg), ec)) continue;
+            // Made absolute here: a running instance (and the saved state, recent files and
+            // positions) would otherwise read it against another folder.
+            std::filesystem::path absolute = std::filesystem::absolute(arg, ec);
+            result.paths.push_back(ec ? std::string(arg) : absolute.lexically_normal().string());
         }
     }
     return result;

@@ -10,7 +10,7 @@ struct CommandLine {
     bool show_help = false;
     bool show_version = false;
     bool echo_speech = false;
-    std::vector<std::string> paths;  // arguments naming an existing file or folder, in order
+    std::vector<std::string> paths;  // existing files and folders named, in order, made absolute
 };
 
 // --help, --version and --echo-speech are the only options; every other argument that does not

@@ -30,7 +30,11 @@ void HandOverReceiver::Receive(uint32_t kind, const std::string& path) {
         return;
     }
     std::error_code ec;
-    if ((kind != 1 && kind != 2) || path.empty() || !std::filesystem::exists(path, ec)) return;
+    // Only absolute paths: a relative one was meant for the sender's folder, not ours. A zero
+    // byte would make the path name something else than it says.
+    if ((kind != 1 && kind != 2) || path.empty() || path.front() != '/' ||
+        path.find('\0') != std::string::npos || !std::filesystem::exists(path, ec))
+        return;
 
     const uint32_t since_start = now_ms_() - creation_tick_;  // wraps like the tick count
     if (options_.disable_batch_delay || since_start > kStartupWindowMs ||

@@ -14,6 +14,7 @@
 #include "playback/effect_parameters.h"
 #include "playback/media_state.h"
 #include "playback/now_playing.h"
+#include "playback/open_media.h"
 #include "playback/recording.h"
 #include "playback/track_info.h"
 #include "playback/transport.h"
@@ -103,7 +104,7 @@ void DeviceMenu(UiPort& ui) {
         speech::speak(text::LookUpText("No audio devices found"), true);
         return;
     }
-    int chosen = ui.ShowPopupMenu(items);
+    int chosen = ui.ShowPopupMenu(text::LookUpText("Output device"), items);
     if (chosen >= cmd::kDeviceFirst && chosen <= cmd::kDeviceLast)
         playback::SwitchDevice(chosen - cmd::kDeviceFirst);
 }
@@ -147,6 +148,7 @@ void RegisterPlaybackRoutes(Switchboard& s, UiPort& ui) {
 
         MakeCommand(cmd::kPlayPause, "Play/Pause", [] { playback::PlayPause(); }),
         MakeCommand(cmd::kStop, "Stop", [] { playback::Stop(); }),
+        MakeCommand(cmd::kCancelOpen, "Cancel Opening", [] { playback::CancelOpen(); }),
         MakeCommand(cmd::kPrevious, "Previous Track", [] { playlist::PreviousItem(); }),
         // lParam 0 plays the next entry, 1 only opens it.
         MakeCommand(cmd::kNext, "Next Track",
@@ -204,6 +206,7 @@ void RegisterPlaybackRoutes(Switchboard& s, UiPort& ui) {
                     [&ui] { ui.OpenDialog(DialogId::kLayoutAudit); }),
     });
 
+    s.OnMessage(msg::kUrlOpened, [](PostedMessage&) { playback::FinishPendingOpen(); });
     s.OnMessage(msg::kEndOfTrack,
                 [&s](PostedMessage&) { s.Command(cmd::kNext, playlist::EndOfTrackParameter()); });
     s.OnMessage(msg::kDownloadComplete, [](PostedMessage&) {

@@ -1,5 +1,6 @@
 #include "speech/speech_queue.h"
 
+#include <algorithm>
 #include <deque>
 #include <mutex>
 #include <utility>
@@ -29,6 +30,18 @@ SpeechQueueState& State() {
     return *state;
 }
 
+// Longer than anything worth hearing in one go (a tag or stream title can be megabytes).
+constexpr size_t kMaxUtteranceBytes = 4000;
+
+// Appends `text` to `out` without letting `out` grow past the cap or splitting a character.
+void AppendCapped(std::string& out, std::string_view text) {
+    if (out.size() >= kMaxUtteranceBytes) return;
+    size_t take = std::min(text.size(), kMaxUtteranceBytes - out.size());
+    if (take < text.size())
+        while (take > 0 && (static_cast<unsigned char>(text[take]) & 0xC0) == 0x80) --take;
+    out.append(text.substr(0, take));
+}
+
 }  // namespace
 
 void InitSpeechQueue(std::function<void()> post_wakeup, SpeechOutput* output) {
@@ -46,7 +59,9 @@ void speak(std::string_view text, bool interrupt) {
     {
         std::lock_guard guard(state.lock);
         if (!state.enabled || !state.post_wakeup) return;
-        state.queue.push_back(Announcement{std::string(text), interrupt});
+        std::string kept;
+        AppendCapped(kept, text);
+        state.queue.push_back(Announcement{std::move(kept), interrupt});
         post = state.post_wakeup;
     }
     // Every call posts; the drain copes with an empty queue.
@@ -63,8 +78,8 @@ void DrainSpeechQueue() {
         if (!state.enabled || state.queue.empty()) return;
         interrupt = state.queue.front().interrupt;
         for (const Announcement& announcement : state.queue) {
-            if (!joined.empty()) joined += ", ";
-            joined += announcement.text;
+            if (!joined.empty()) AppendCapped(joined, ", ");
+            AppendCapped(joined, announcement.text);
         }
         state.queue.clear();
         output = state.output;

@@ -1,14 +1,16 @@
 #include "store/ini_document.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
+#include <system_error>
 #include <utility>
 
 namespace lumen::store {
@@ -22,6 +24,16 @@ std::string_view Trim(std::string_view s) {
     size_t end = s.find_last_not_of(" \t\r");
     return s.substr(start, end - start + 1);
 }
+
+std::string LowerAscii(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return lower;
+}
+
+// A writer unlinks or renames its temporary within milliseconds; one this old is left over.
+constexpr auto kStaleTemporaryAge = std::chrono::seconds(10);
 
 std::string Unquote(std::string_view value) {
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
@@ -56,12 +68,36 @@ std::string CutToChars(std::string_view text, size_t max_chars) {
     return std::string(text);
 }
 
+void IniDocument::Section::IndexLine(size_t at) const {
+    const Line& line = lines[at];
+    if (!line.key.empty()) index.try_emplace(LowerAscii(line.key), at);  // the first one wins
+}
+
+const std::unordered_map<std::string, size_t>& IniDocument::Section::Index() const {
+    if (!indexed) {
+        index.clear();
+        index.reserve(lines.size());
+        for (size_t i = 0; i < lines.size(); ++i) IndexLine(i);
+        indexed = true;
+    }
+    return index;
+}
+
+const IniDocument::Line* IniDocument::Section::Find(std::string_view key) const {
+    const auto& keys = Index();
+    const auto it = keys.find(LowerAscii(key));
+    return it == keys.end() ? nullptr : &lines[it->second];
+}
+
+IniDocument::Section& IniDocument::AddSection(std::string_view name, std::string header_raw) {
+    sections_.push_back(Section{std::string(name), std::move(header_raw), {}, {}});
+    section_index_.try_emplace(LowerAscii(name), sections_.size() - 1);
+    return sections_.back();
+}
+
 IniDocument IniDocument::Load(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    std::ostringstream content;
-    content << in.rdbuf();
-    return Parse(content.str());
+    const std::optional<std::string> content = ReadFileBounded(path, kMaxFileBytes);
+    return content ? Parse(*content) : IniDocument();
 }
 
 IniDocument IniDocument::Parse(std::string_view text) {
@@ -79,7 +115,7 @@ IniDocument IniDocument::Parse(std::string_view text) {
             size_t close = trimmed.find(']');
             std::string_view name = Trim(trimmed.substr(
                 1, close == std::string_view::npos ? std::string_view::npos : close - 1));
-            doc.sections_.push_back(Section{std::string(name), std::string(raw), {}});
+            doc.AddSection(name, std::string(raw));
             continue;
         }
         Line line{std::string(raw), {}, {}};
@@ -96,10 +132,9 @@ IniDocument IniDocument::Parse(std::string_view text) {
 }
 
 const IniDocument::Section* IniDocument::FindSection(std::string_view name) const {
-    // The unnamed leading part is not a section anyone can ask for.
-    for (size_t i = 1; i < sections_.size(); ++i)
-        if (EqualsIgnoreCase(sections_[i].name, name)) return &sections_[i];
-    return nullptr;
+    // The unnamed leading part is not in the index: nobody can ask for it.
+    const auto it = section_index_.find(LowerAscii(name));
+    return it == section_index_.end() ? nullptr : &sections_[it->second];
 }
 
 IniDocument::Section* IniDocument::FindSection(std::string_view name) {
@@ -109,9 +144,9 @@ IniDocument::Section* IniDocument::FindSection(std::string_view name) {
 std::optional<std::string> IniDocument::Get(std::string_view section, std::string_view key) const {
     const Section* found = FindSection(section);
     if (found == nullptr) return std::nullopt;
-    for (const Line& line : found->lines)
-        if (!line.key.empty() && EqualsIgnoreCase(line.key, key)) return line.value;
-    return std::nullopt;
+    const Line* line = found->Find(key);
+    if (line == nullptr) return std::nullopt;
+    return line->value;
 }
 
 std::string IniDocument::GetString(std::string_view section, std::string_view key,
@@ -159,40 +194,43 @@ void IniDocument::Set(std::string_view section, std::string_view key, std::strin
         return;
     }
     Section* target = FindSection(section);
-    if (target == nullptr) {
-        sections_.push_back(Section{std::string(section), "[" + std::string(section) + "]", {}});
-        target = &sections_.back();
-    }
-    for (Line& line : target->lines) {
-        if (!line.key.empty() && EqualsIgnoreCase(line.key, key)) {
-            // Keep the spelling of the name already in the file.
-            line.raw = line.key + "=" + StoredForm(value);
-            line.value = std::string(value);
-            return;
-        }
+    if (target == nullptr) target = &AddSection(section, "[" + std::string(section) + "]");
+    if (const auto it = target->Index().find(LowerAscii(key)); it != target->index.end()) {
+        Line& line = target->lines[it->second];
+        // Keep the spelling of the name already in the file.
+        line.raw = line.key + "=" + StoredForm(value);
+        line.value = std::string(value);
+        return;
     }
     std::string raw = std::string(key) + "=" + StoredForm(value);
     // Append after the last non-blank line so a blank separator before the next section stays.
+    // Only blank lines (no keys) move, so the index stays right.
     auto insert_at = target->lines.end();
     while (insert_at != target->lines.begin() && Trim((insert_at - 1)->raw).empty()) --insert_at;
-    target->lines.insert(insert_at, Line{raw, std::string(key), std::string(value)});
+    const auto at =
+        target->lines.insert(insert_at, Line{raw, std::string(key), std::string(value)});
+    target->IndexLine(static_cast<size_t>(at - target->lines.begin()));
 }
 
 void IniDocument::Remove(std::string_view section, std::string_view key) {
     Section* target = FindSection(section);
     if (target == nullptr) return;
+    if (!target->Index().contains(LowerAscii(key))) return;
     std::erase_if(target->lines, [&](const Line& line) {
         return !line.key.empty() && EqualsIgnoreCase(line.key, key);
     });
+    target->indexed = false;  // the lines after the removed ones moved
 }
 
 void IniDocument::ClearSection(std::string_view section) {
     Section* target = FindSection(section);
     if (target == nullptr) {
-        sections_.push_back(Section{std::string(section), "[" + std::string(section) + "]", {}});
+        AddSection(section, "[" + std::string(section) + "]");
         return;
     }
     target->lines.clear();
+    target->index.clear();
+    target->indexed = true;
 }
 
 bool IniDocument::HasSection(std::string_view section) const {
@@ -227,6 +265,8 @@ bool WriteFileAtomically(const fs::path& path, std::string_view content) {
     std::string temp = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
     int fd = mkstemp(temp.data());
     if (fd < 0) return false;
+    // Held until the file is closed: a start-up clean-up leaves a temporary being written alone.
+    flock(fd, LOCK_EX | LOCK_NB);
 
     // Keep the permissions of the file being replaced; a new file gets the usual 0644.
     struct stat old_info {};
@@ -257,6 +297,55 @@ bool WriteFileAtomically(const fs::path& path, std::string_view content) {
         close(dir_fd);
     }
     return true;
+}
+
+int RemoveStaleTemporaries(const fs::path& path) {
+    const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+    const std::string prefix = "." + path.filename().string() + ".";
+    const auto now = fs::file_time_type::clock::now();
+    int removed = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        std::error_code status_error;
+        if (!it->is_regular_file(status_error) || it->is_symlink(status_error)) continue;
+        const auto modified = it->last_write_time(status_error);
+        if (status_error || now - modified < kStaleTemporaryAge) continue;
+        const int fd = open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat info {};
+        const bool ours = fstat(fd, &info) == 0 && info.st_uid == getuid();
+        if (ours && flock(fd, LOCK_EX | LOCK_NB) == 0 && unlink(it->path().c_str()) == 0) ++removed;
+        close(fd);
+    }
+    return removed;
+}
+
+std::optional<std::string> ReadFileBounded(const fs::path& path, size_t max_bytes) {
+    // Non-blocking, so that opening a pipe does not wait for a writer.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return std::nullopt;
+    }
+    std::string content;
+    content.resize(
+        std::min<size_t>(max_bytes, static_cast<size_t>(std::max<off_t>(info.st_size, 0))));
+    size_t done = 0;
+    while (done < max_bytes) {
+        if (done == content.size()) content.resize(std::min(max_bytes, content.size() + 65536));
+        const ssize_t n = read(fd, content.data() + done, content.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    close(fd);
+    content.resize(done);
+    return content;
 }
 
 }  // namespace lumen::store

@@ -2,10 +2,12 @@
 // atomically. Comments, blank lines and the order of sections and keys survive a round trip.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace lumen::store {
@@ -14,8 +16,10 @@ class IniDocument {
 public:
     IniDocument() : sections_(1) {}
 
-    // Reads `path`; a missing or unreadable file gives an empty document.
+    // Reads `path`; a missing or unreadable file (or anything but a regular file) gives an
+    // empty document. Only the first kMaxFileBytes are read.
     static IniDocument Load(const std::filesystem::path& path);
+    static constexpr size_t kMaxFileBytes = 32u << 20;
     static IniDocument Parse(std::string_view text);
 
     // The value of the first matching key of the first matching section (names compared
@@ -57,18 +61,39 @@ private:
         std::string name;  // empty for lines before the first header
         std::string header_raw;
         std::vector<Line> lines;
+        // Lower-cased key -> the line of its first occurrence, so that a lookup does not walk
+        // the section (saved queues hold tens of thousands of keys). Built at the first lookup
+        // in the section: a reading that never asks for the queue does not pay for it.
+        mutable std::unordered_map<std::string, size_t> index;
+        mutable bool indexed = false;
+
+        const std::unordered_map<std::string, size_t>& Index() const;
+        void IndexLine(size_t at) const;
+        const Line* Find(std::string_view key) const;
     };
 
     const Section* FindSection(std::string_view name) const;
     Section* FindSection(std::string_view name);
+    Section& AddSection(std::string_view name, std::string header_raw);
 
     std::vector<Section> sections_;
+    // Lower-cased section name -> its first section (never the unnamed leading part).
+    std::unordered_map<std::string, size_t> section_index_;
     bool crlf_ = false;
 };
 
 // Writes `content` to `path` through a temporary file + fsync + rename. False on failure, with
-// the previous file intact.
+// the previous file intact. The temporary is ".<name>.XXXXXX" beside `path`, locked while it is
+// written.
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view content);
+
+// Removes the temporaries of `path` that a killed writer left behind (older than a few seconds
+// and not locked by a writer). The number removed.
+int RemoveStaleTemporaries(const std::filesystem::path& path);
+
+// The first `max_bytes` of a regular file; nullopt when it cannot be opened or is something
+// else (a device, a pipe), so that no read can block or go on for ever.
+std::optional<std::string> ReadFileBounded(const std::filesystem::path& path, size_t max_bytes);
 
 // ASCII case-insensitive equality, as the profile functions compare names.
 bool EqualsIgnoreCase(std::string_view a, std::string_view b);

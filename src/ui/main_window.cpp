@@ -95,6 +95,8 @@ int KeyIdFromEvent(int qt_key, quint32 native_scan_code, Qt::KeyboardModifiers m
             return kKeyF1;
         case Qt::Key_F11:
             return kKeyF11;
+        case Qt::Key_Escape:
+            return kKeyEscape;
         default:
             return 0;
     }
@@ -137,11 +139,19 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     // Opening the next menu of the menu bar hands the focus to this window for a moment (the
     // previous menu's window closes after the next one opened), and the screen reader follows
     // it here: point it back at the open menu's current item.
+    // A pop-up menu opened from a key (the output devices, A) takes the focus window itself
+    // just after its first item got the focus, and the screen reader goes to a window too.
     connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focused) {
-        if (focused == nullptr || focused != windowHandle()) return;
-        if (auto* menu = qobject_cast<AccessibleMenu*>(QApplication::activePopupWidget()))
-            QTimer::singleShot(0, menu, [menu] { menu->AnnounceActiveItem(); });
+        QWidget* popup = QApplication::activePopupWidget();
+        if (focused == nullptr) return;
+        if (focused == windowHandle() || (popup != nullptr && focused == popup->windowHandle()))
+            PointReaderBackAtOpenMenu();
     });
+}
+
+void MainWindow::PointReaderBackAtOpenMenu() {
+    if (auto* menu = qobject_cast<AccessibleMenu*>(QApplication::activePopupWidget()))
+        QTimer::singleShot(0, menu, [menu] { menu->AnnounceActiveItem(); });
 }
 
 MainWindow::~MainWindow() {

@@ -74,6 +74,8 @@ private:
     bool TrayHostExists() const;
     // Says, the first time only, why the window stays instead of going to the tray.
     void TellNoTrayOnce();
+    // Tells the screen reader again which item of an open pop-up or drop-down menu is current.
+    void PointReaderBackAtOpenMenu();
     void Post(int command);
     void ShowVideoMenu(const QPoint& where);
     // Whether the key is one that a menu item shows as its shortcut.

@@ -66,8 +66,10 @@ void QtUiPort::ShowTextWindow(const std::string& caption, const std::string& tex
     window.exec();
 }
 
-int QtUiPort::ShowPopupMenu(const std::vector<PopupMenuItem>& items) {
+int QtUiPort::ShowPopupMenu(const std::string& title, const std::vector<PopupMenuItem>& items) {
     AccessibleMenu menu(Owner());
+    // The title is never drawn on a pop-up; it is the name the screen reader says on opening.
+    menu.setTitle(Q(title));
     // A list with a checked item is a choice: every item shows its state, and the menu opens
     // on the one in force, as a list opens on its current entry.
     const bool choice =

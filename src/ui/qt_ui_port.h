@@ -17,7 +17,7 @@ public:
                                        const std::string& label,
                                        const std::string& initial) override;
     void ShowTextWindow(const std::string& caption, const std::string& text) override;
-    int ShowPopupMenu(const std::vector<PopupMenuItem>& items) override;
+    int ShowPopupMenu(const std::string& title, const std::vector<PopupMenuItem>& items) override;
     ClipboardData ReadClipboard() override;
     void OpenDialog(DialogId dialog) override;
     // Opens the Global Hotkeys window (set by whoever owns the hotkeys).

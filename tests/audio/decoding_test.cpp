@@ -119,21 +119,22 @@ TEST(Decoding, LosslessFormatsAreBitExact) {
 
 // DSD: 0.5 s of DSD64 (a 1 kHz sine at half scale left, 500 Hz at a quarter right) comes out
 // as float PCM at 1/8 of the DSD rate; the count is the header's, not the padded blocks'.
+// DSD64 decodes at 352.8 kHz, beyond what the tempo engines take: it comes out at 176.4 kHz.
 TEST(Decoding, DsfDecodesToPcm) {
     auto source = OpenFixture("dsd.dsf");
     ASSERT_TRUE(source);
-    EXPECT_EQ(source->Format().sample_rate, 352800);
+    EXPECT_EQ(source->Format().sample_rate, 176400);
     EXPECT_EQ(source->Format().channels, 2);
-    EXPECT_EQ(source->LengthFrames(), 176400);
+    EXPECT_EQ(source->LengthFrames(), 88200);
     const auto all = DecodeAll(*source);
-    ASSERT_EQ(all.size(), 176400u * 2);
+    ASSERT_EQ(all.size(), 88200u * 2);
     // Amplitude of each tone by correlation over whole periods after the filter settles.
     for (int ch = 0; ch < 2; ++ch) {
         const double freq = ch == 0 ? 1000 : 500;
         double s = 0, c = 0;
-        const int64_t first = 3528, count = 141120;  // 10 ms in, 0.4 s
+        const int64_t first = 1764, count = 70560;  // 10 ms in, 0.4 s
         for (int64_t i = first; i < first + count; ++i) {
-            const double phase = 2 * M_PI * freq * i / 352800;
+            const double phase = 2 * M_PI * freq * i / 176400;
             s += all[i * 2 + ch] * std::sin(phase);
             c += all[i * 2 + ch] * std::cos(phase);
         }

@@ -19,9 +19,11 @@ add_executable(lumen_audio_decoding_tests
     "${CMAKE_CURRENT_LIST_DIR}/decoding_seek_test.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/decoding_modules_test.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/tag_reader_test.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/hostile_files_test.cpp"
 )
 add_dependencies(lumen_audio_decoding_tests lumen_audio_fixtures)
 target_compile_definitions(lumen_audio_decoding_tests PRIVATE
     LUMEN_AUDIO_FIXTURE_DIR="${LUMEN_AUDIO_FIXTURE_DIR}")
 target_link_libraries(lumen_audio_decoding_tests PRIVATE lumen_test_support lumen_audio)
-gtest_discover_tests(lumen_audio_decoding_tests DISCOVERY_TIMEOUT 60)
+gtest_discover_tests(lumen_audio_decoding_tests DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy")

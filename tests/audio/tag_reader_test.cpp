@@ -61,7 +61,13 @@ INSTANTIATE_TEST_SUITE_P(Kinds, TagListTest,
                                            ListCase{"vorbis.ogg", TagKind::kOgg},
                                            ListCase{"opus.opus", TagKind::kOgg},
                                            ListCase{"wavpack.wv", TagKind::kApe},
-                                           ListCase{"aac.m4a", TagKind::kMp4}));
+                                           ListCase{"aac.m4a", TagKind::kMp4}),
+                         [](const auto& info) {
+                             std::string name = info.param.file;
+                             for (char& ch : name)
+                                 if (ch == '.') ch = '_';
+                             return name;
+                         });
 
 TEST(TagReader, WmaUsesAsfNames) {
     auto source = OpenFixture("wma.wma");

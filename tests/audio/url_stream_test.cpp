@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <iterator>
 #include <mutex>
 #include <string>
@@ -419,6 +420,57 @@ TEST_F(UrlStreamTest, HlsPlaylistPlaysItsSegments) {
     StreamFree(stream);
 }
 
+// An HLS master playlist that names itself would have FFmpeg parse it again and again, its
+// variant list (and memory) growing without end: the open gives up, with the text of an
+// unknown stream format, after a bounded number of fetches.
+TEST_F(UrlStreamTest, HlsMasterNamingItselfFailsWithinABound) {
+    const std::string playlist =
+        "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=64000\nself.m3u8\n"
+        "#EXT-X-STREAM-INF:BANDWIDTH=128000\nself.m3u8?b\n";
+    std::atomic<int> fetches{0};
+    TestServer server([&](TestServer& s, int fd, const std::string&) {
+        fetches.fetch_add(1);
+        s.Send(fd,
+               "HTTP/1.1 200 OK\r\nContent-Type: application/vnd.apple.mpegurl\r\n"
+               "Content-Length: " +
+                   std::to_string(playlist.size()) + "\r\n\r\n" + playlist);
+    });
+    EXPECT_EQ(CreateUrlStream(server.Url("/self.m3u8"), kStreamDecode | kSampleFloat), 0u);
+    EXPECT_EQ(LastError(), kErrorFileForm);
+    EXPECT_LT(fetches.load(), 1000);
+}
+
+// A seek into a file over HTTP returns at once, even while the server holds back the part
+// asked for: the stream waits (stalled) instead of its caller, and plays on from the new place
+// once the data comes. A second seek meanwhile simply replaces the first.
+TEST_F(UrlStreamTest, SeekingReturnsWhileTheServerHoldsTheRangeBack) {
+    const std::string body = ReadFixture("file.mp3");
+    TestServer server([&](TestServer& s, int fd, const std::string& request) {
+        if (request.find("Range: bytes=") != std::string::npos) s.WaitForGate();
+        ServeFile(s, fd, request, body);
+    });
+    const Handle stream = CreateUrlStream(server.Url("/file.mp3"), kStreamDecode | kSampleFloat);
+    ASSERT_NE(stream, 0u) << LastError();
+    std::vector<float> data;
+    ASSERT_GT(Pull(stream, &data, 4096), 0);
+
+    server.SetGate(false);
+    auto seek = std::async(std::launch::async, [stream] {
+        const bool first = ChannelSetPosition(stream, 44100 * 8);
+        return first && ChannelSetPosition(stream, 66150 * 8);
+    });
+    ASSERT_EQ(seek.wait_for(std::chrono::seconds(5)), std::future_status::ready)
+        << "the seek waited for the network";
+    EXPECT_TRUE(seek.get());
+    EXPECT_EQ(ChannelGetPosition(stream), 66150 * 8);
+    EXPECT_EQ(ChannelIsActive(stream), kActiveStalled);
+
+    server.SetGate(true);
+    ASSERT_EQ(Pull(stream, &data, 4096), 4096);
+    EXPECT_EQ(ChannelGetPosition(stream), (66150 + 4096) * 8);
+    StreamFree(stream);
+}
+
 TEST_F(UrlStreamTest, ServerThatNeverAnswersTimesOut) {
     SetConfig(kConfigNetTimeout, 700);
     TestServer server([](TestServer& s, int, const std::string&) {
@@ -443,9 +495,9 @@ TEST_F(UrlStreamTest, FailuresGiveTheirCodes) {
     EXPECT_EQ(LastError(), kErrorFileOpen);
     EXPECT_EQ(CreateUrlStream(server.Url("/text"), kStreamDecode), 0u);
     EXPECT_EQ(LastError(), kErrorFileForm);
-    // A TLS client meeting a plain HTTP server.
+    // A TLS client meeting a plain HTTP server: the connection fails (https itself works).
     EXPECT_EQ(CreateUrlStream(server.Url("/x.mp3", "https"), kStreamDecode), 0u);
-    EXPECT_EQ(LastError(), kErrorSsl);
+    EXPECT_EQ(LastError(), kErrorFileOpen);
 
     int port = 0;
     {
@@ -462,8 +514,9 @@ TEST_F(UrlStreamTest, FailuresGiveTheirCodes) {
     EXPECT_EQ(CreateUrlStream("http://127.0.0.1:" + std::to_string(port) + "/a.mp3", kStreamDecode),
               0u);
     EXPECT_EQ(LastError(), kErrorFileOpen);
+    // A name that does not resolve: no connection, whether or not a network is there.
     EXPECT_EQ(CreateUrlStream("http://no-such-host.invalid/a.mp3", kStreamDecode), 0u);
-    EXPECT_EQ(LastError(), kErrorNoNetwork);
+    EXPECT_EQ(LastError(), kErrorFileOpen);
     EXPECT_EQ(CreateUrlStream("ftp://127.0.0.1/a.mp3", kStreamDecode), 0u);
     EXPECT_EQ(LastError(), kErrorFileOpen);
 }

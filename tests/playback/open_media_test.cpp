@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "audio/audio_library.h"
 #include "base/text_table.h"
 #include "effects/effect_chain.h"
@@ -15,6 +17,7 @@
 #include "store/database.h"
 #include "store/settings_file.h"
 #include "support/fake_shell.h"
+#include "support/process.h"
 #include "support/temp_folder.h"
 #include "support/wav_writer.h"
 #include "tempo/tempo_processor.h"
@@ -82,13 +85,32 @@ TEST_F(OpenMediaTest, RefusedSchemesVideoAndLongUrls) {
 
     ui.messages.clear();
     std::string url = "http://127.0.0.1:1/" + std::string(140, 'x');  // nothing listens there
-    EXPECT_FALSE(OpenUrl(url, false));
+    // The open goes on in the background; its end is posted, then taken on this thread.
+    std::atomic<bool> ready{false};
+    Ports().url_opened = [&ready] { ready.store(true); };
+    const auto finish = [&] {
+        EXPECT_TRUE(OpenPending());
+        EXPECT_TRUE(Media().opening);
+        ASSERT_TRUE(lumen::testing::WaitFor([&] { return ready.load(); }));
+        ready.store(false);
+        FinishPendingOpen();
+        EXPECT_FALSE(OpenPending());
+        EXPECT_FALSE(Media().opening);
+        EXPECT_EQ(Media().output_stream, 0u);
+    };
+    bool opened = true;
+    WhenOpened([&opened](bool ok) { opened = ok; });
+    ASSERT_TRUE(OpenUrl(url, false));
+    WhenOpened([&opened](bool ok) { opened = ok; });
+    finish();
+    EXPECT_FALSE(opened);
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_NE(ui.messages[0].find(url.substr(0, 100) + "...\n\nError: "), std::string::npos)
         << ui.messages[0];
     EXPECT_NE(ui.messages[0].find(" (code "), std::string::npos);
     ui.messages.clear();
-    EXPECT_FALSE(OpenUrl(url, true));
+    ASSERT_TRUE(OpenUrl(url, true));
+    finish();
     EXPECT_TRUE(ui.messages.empty()) << "quiet";
 }
 

@@ -61,6 +61,29 @@ TEST_F(PlaybackStateTest, RestoreRules) {
     EXPECT_TRUE(ReadPlaybackState(IniDocument::Parse(cases[0].ini), settings).entries.empty());
 }
 
+// A count far beyond the keys there (or a huge queue) costs only the keys that are there;
+// missing numbers are still skipped, and only "Track<n>" as written counts.
+TEST_F(PlaybackStateTest, LargeCountsAndQueuesAreReadByTheKeysPresent) {
+    settings.remember_state = true;
+    SavedState state = ReadPlaybackState(
+        IniDocument::Parse("[State]\nTrackCount=2147483647\nCurrentTrack=1\n[Playlist]\n"
+                           "Track5=b\nTRACK0=a\nTrack05=no\nTrack+7=no\nTrack9x=no\n"
+                           "Track2147483647=no\nTrack5=dup\n"),
+        settings);
+    EXPECT_EQ(state.entries, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(state.current, 1);
+
+    std::vector<std::string> queue;
+    for (int i = 0; i < 100000; ++i) queue.push_back("/music/" + std::to_string(i) + ".mp3");
+    playlist::ReplacePlaylist(queue);
+    playlist::Playlist().current = 99999;
+    IniDocument ini;
+    WritePlaybackState(ini, settings);
+    state = ReadPlaybackState(IniDocument::Parse(ini.Serialize()), settings);
+    EXPECT_EQ(state.entries, queue);
+    EXPECT_EQ(state.current, 99999);
+}
+
 TEST_F(PlaybackStateTest, StateOffWritesAnEmptyState) {
     playlist::ReplacePlaylist({"/a.mp3"});
     IniDocument ini = IniDocument::Parse("[Playlist]\nTrack0=/old.mp3\n");

@@ -1,6 +1,11 @@
 #include "playlist/playlist_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "playlist/folder_scan.h"
 
 #include "playlist/recent_files.h"
 #include "support/temp_folder.h"
@@ -63,6 +68,51 @@ TEST(PlaylistFilesTest, PlsStopsAtTheFirstGap) {
     EXPECT_TRUE(ReadPlaylistFile((folder / "missing.m3u").string()).empty());
     WriteFile(folder / "empty.pls", "[other]\nFile1=x\n");
     EXPECT_TRUE(ReadPlaylistFile((folder / "empty.pls").string()).empty());
+}
+
+// A zero byte ends a line as it would a C string: "album\0" names the folder once. (Kept in
+// the path, every sub-folder below it would name the folder itself again, 3^32 times.)
+TEST(PlaylistFilesTest, AZeroByteEndsTheLine) {
+    TempFolder folder;
+    const std::string base = folder.path().string() + "/";
+    for (const char* sub : {"album/a", "album/b", "album/c"}) {
+        std::filesystem::create_directories(folder / sub);
+        WriteFile(folder / sub / "x.mp3", "x");
+    }
+    WriteFile(folder / "nul.m3u", std::string("album\0junk\n", 11));
+    EXPECT_EQ(ReadPlaylistFile((folder / "nul.m3u").string()).size(), 3u);
+    WriteFile(folder / "nul.pls", std::string("[playlist]\nFile1=album\0junk\n", 28));
+    EXPECT_EQ(ReadPlaylistFile((folder / "nul.pls").string()).size(), 3u);
+    std::vector<std::string> found;
+    ScanFolder(base + std::string("album\0", 6), 0, found);
+    EXPECT_TRUE(found.empty());
+}
+
+// Read as the profile functions read them: UTF-16 with its byte-order mark, either order.
+TEST(PlaylistFilesTest, Utf16PlsFilesAreRead) {
+    TempFolder folder;
+    const std::u16string text =
+        u"[playlist]\r\nFile1=http://a.example/1\r\nFile2=caf\u00e9 \U0001F3B5.mp3\r\n";
+    std::string little = "\xFF\xFE", big = "\xFE\xFF";
+    for (char16_t unit : text) {
+        little += {static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)};
+        big += {static_cast<char>(unit >> 8), static_cast<char>(unit & 0xFF)};
+    }
+    const std::vector<std::string> expected = {
+        "http://a.example/1", folder.path().string() + "/caf\xC3\xA9 \xF0\x9F\x8E\xB5.mp3"};
+    WriteFile(folder / "le.pls", little);
+    WriteFile(folder / "be.pls", big);
+    EXPECT_EQ(ReadPlaylistFile((folder / "le.pls").string()), expected);
+    EXPECT_EQ(ReadPlaylistFile((folder / "be.pls").string()), expected);
+}
+
+// A playlist that is a device or a pipe is no playlist: nothing is read, nothing waits.
+TEST(PlaylistFilesTest, DevicesAndPipesGiveNothing) {
+    TempFolder folder;
+    std::filesystem::create_symlink("/dev/zero", folder / "zero.m3u");
+    EXPECT_TRUE(ReadPlaylistFile((folder / "zero.m3u").string()).empty());
+    ASSERT_EQ(mkfifo((folder / "pipe.pls").c_str(), 0600), 0);
+    EXPECT_TRUE(ReadPlaylistFile((folder / "pipe.pls").string()).empty());
 }
 
 TEST(PlaylistFilesTest, WrittenFileHasBomHeaderAndCrLf) {

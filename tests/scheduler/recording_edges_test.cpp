@@ -22,6 +22,7 @@
 #include "speech/speech_queue.h"
 #include "store/settings_file.h"
 #include "support/fake_shell.h"
+#include "support/open_and_wait.h"
 #include "support/speech_recorder.h"
 #include "support/temp_folder.h"
 #include "support/wav_writer.h"
@@ -152,7 +153,8 @@ TEST_F(RecordingEdgesTest, AFolderThatCannotBeWrittenIsReportedByTheEncoderFailu
 TEST_F(RecordingEdgesTest, ALiveStreamIsRecordedUntilItsStreamGoes) {
     lumen::testing::LiveRadioServer radio(
         lumen::testing::ReadFile(fs::path(LUMEN_SCHEDULER_FIXTURE_DIR) / "live.mp3"));
-    ASSERT_TRUE(OpenMedia(radio.Url())) << (ui.messages.empty() ? "" : ui.messages[0]);
+    ASSERT_TRUE(lumen::testing::OpenMediaAndWait(radio.Url()))
+        << (ui.messages.empty() ? "" : ui.messages[0]);
     Spoken();
     ToggleRecording();
     ASSERT_TRUE(IsRecording());

@@ -395,6 +395,22 @@ def scenario(desktop, player, keys, voice, results):
     results.append(('File menu named after F10', said['start'] - key, ANSWER_LIMIT))
     check(said['start'] - key <= ANSWER_LIMIT, 'F10 answered after %.2f s' % (said['start'] - key))
     keys.press('Escape')
+    pause()
+    mark = orca.mark()
+    keys.press('Escape')
+    wait_for('the focus back in the player window after the menus',
+             lambda: orca.since(mark, r'locusOfFocus from .* to \[(filler|frame) \| '))
+    pause()
+
+    # 6. The output device menu (A) opens on the device in force, and Orca stays on it (the
+    #    pop-up's window taking the focus used to send Orca back to the player window).
+    mark = orca.mark()
+    key = keys.press('a')
+    wait_for('the device menu item', lambda: orca.since(mark, r'locusOfFocus from .* to \[check box \| '))
+    time.sleep(1.5)
+    moved = orca.since(mark, r'locusOfFocus from \[check box \| .* to \[(filler|frame) \| ')
+    check(not moved, 'Orca left the open device menu for the window')
+    keys.press('Escape')
 
 
 def timeline(keys, player, voice, start):

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "support/temp_folder.h"
 
 namespace lumen {
@@ -31,6 +33,23 @@ TEST(CommandLineTest, OnlyExistingPathsAndKnownOptionsCount) {
     EXPECT_FALSE(line.show_help);
     EXPECT_FALSE(line.show_version);
     EXPECT_EQ(line.paths, (std::vector<std::string>{b, a, dir}));
+}
+
+// Relative paths are made absolute where they enter: the running instance, the saved state
+// and the recent files would otherwise read them against another folder.
+TEST(CommandLineTest, RelativePathsBecomeAbsolute) {
+    TempFolder folder;
+    WriteFile(folder / "m/long9.opus", "x");
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder.path());
+    std::vector<std::string> args = {"lumenplayer", "m/long9.opus", "./m/../m", "m"};
+    std::vector<char*> argv;
+    for (auto& arg : args) argv.push_back(arg.data());
+    CommandLine line = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+    std::filesystem::current_path(previous);
+    const std::string base = std::filesystem::canonical(folder.path()).string();
+    EXPECT_EQ(line.paths,
+              (std::vector<std::string>{base + "/m/long9.opus", base + "/m", base + "/m"}));
 }
 
 TEST(CommandLineTest, VersionNamesProgramVersionAndCommit) {

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -96,6 +97,67 @@ TEST(SingleInstanceTest, GarbageFromAClientIsDroppedAndTheServerGoesOn) {
     auto records = received.Get();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].path, "/ok");
+}
+
+int ConnectTo(const fs::path& socket_path) {
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, socket_path.c_str());
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// A peer that trickles a byte every few seconds, and a handful of idle connections, delay no
+// other sender: a real hand-over is taken at once.
+TEST(SingleInstanceTest, SlowAndIdlePeersHoldUpNoOtherSender) {
+    TempFolder folder;
+    Received received;
+    auto server = SingleInstanceServer::Listen(folder / "sock", [&](const HandOverRecord& r) {
+        std::lock_guard guard(received.lock);
+        received.records.push_back(r);
+    });
+    ASSERT_TRUE(server);
+    std::vector<int> idle;
+    for (int i = 0; i < 6; ++i) idle.push_back(ConnectTo(folder / "sock"));
+    std::atomic<bool> stop{false};
+    std::thread trickle([&] {
+        const int fd = ConnectTo(folder / "sock");
+        const std::string record = EncodeHandOverRecord(1, "/slow.mp3");
+        for (size_t i = 0; i < record.size() && !stop.load(); ++i) {
+            [[maybe_unused]] ssize_t n = write(fd, &record[i], 1);
+            for (int wait = 0; wait < 40 && !stop.load(); ++wait)
+                std::this_thread::sleep_for(100ms);
+        }
+        close(fd);
+    });
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(HandOverToRunningInstance(folder / "sock", {"/now.mp3"}, 2000ms),
+              HandOverResult::kDelivered);
+    stop.store(true);
+    trickle.join();
+    for (int fd : idle) close(fd);
+    auto records = received.Get();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].path, "/now.mp3");
+}
+
+// The receiver has a folder of its own: the sender makes relative paths absolute.
+TEST(SingleInstanceTest, RelativePathsAreSentAbsolute) {
+    TempFolder folder;
+    Received received;
+    auto server = SingleInstanceServer::Listen(folder / "sock", [&](const HandOverRecord& r) {
+        std::lock_guard guard(received.lock);
+        received.records.push_back(r);
+    });
+    ASSERT_TRUE(server);
+    EXPECT_EQ(HandOverToRunningInstance(folder / "sock", {"m/long9.opus"}),
+              HandOverResult::kDelivered);
+    ASSERT_EQ(received.Get().size(), 1u);
+    EXPECT_EQ(received.Get()[0].path, (fs::current_path() / "m/long9.opus").string());
 }
 
 TEST(SingleInstanceTest, StaleSocketOfACrashedInstanceIsReplaced) {
@@ -211,6 +273,72 @@ TEST_F(PlayerProcessTest, MultipleInstancesWhenAllowedButFilesStillGoToTheFirst)
     }));
     first.Signal(SIGINT);
     EXPECT_EQ(first.Wait(), 0);
+}
+
+// A launch whose files the running instance does not take (it stopped answering) says so.
+TEST_F(PlayerProcessTest, ALostHandOverIsReported) {
+    // Something listens on the socket but never acknowledges.
+    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, Socket().c_str());
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 8), 0);
+    Process second({program_.string(), (media_ / "1.wav").string()}, env_, home_ / "second.out");
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            const std::string out = ReadFile(home_ / "second.out");
+            return out.find("Cannot play file:") != std::string::npos &&
+                   out.find("1.wav") != std::string::npos &&
+                   out.find("Connection timed out.") != std::string::npos;
+        },
+        30s))
+        << ReadFile(home_ / "second.out");
+    close(listener);
+}
+
+// A relative path given to a later launch in another folder reaches the running instance as
+// the file it names there.
+TEST_F(PlayerProcessTest, RelativePathsAreHandedOverAbsolute) {
+    Process first({program_.string()}, env_, home_ / "first.out");
+    ASSERT_TRUE(WaitFor([&] { return InstanceIsRunning(Socket()); }));
+    Process second({program_.string(), "2.wav"}, env_, home_ / "second.out", media_.path());
+    EXPECT_EQ(second.Wait(), 0) << ReadFile(home_ / "second.out");
+    EXPECT_TRUE(WaitFor([&] {
+        return Log().find("Playing item 0 of 1 handed-over entries") != std::string::npos;
+    })) << Log();
+    first.Signal(SIGTERM);
+    EXPECT_EQ(first.Wait(), 0);
+}
+
+// A file that fails at start-up leaves its error box open; a signal then still ends the
+// program (it used to run the exit sequence and then wait for ever, holding the socket).
+TEST_F(PlayerProcessTest, ASignalWhileTheStartUpErrorBoxIsOpenEndsTheProgram) {
+    WriteFile(media_ / "broken.mp3", std::string(4096, 'x'));
+    Process player({program_.string(), (media_ / "broken.mp3").string()}, env_,
+                   home_ / "player.out");
+    ASSERT_TRUE(WaitFor([&] { return InstanceIsRunning(Socket()); }));
+    std::this_thread::sleep_for(1500ms);  // the box is up by now
+    ASSERT_TRUE(player.Running());
+    player.Signal(SIGTERM);
+    EXPECT_EQ(player.Wait(10s), 0) << ReadFile(home_ / "player.out");
+    EXPECT_FALSE(fs::exists(Socket()));
+    EXPECT_TRUE(fs::exists(program_dir_ / "Lumenplayer.ini")) << "settings saved";
+}
+
+// A 384 kHz file plays (the time-stretch library used to abort the program on it) and the
+// settings are saved at the end.
+TEST_F(PlayerProcessTest, AFileAboveTheTempoEnginesRatePlays) {
+    lumen::testing::WriteSineWav(media_ / "hi.wav", 2.0, 384000, 2);
+    Process player({program_.string(), "--echo-speech", (media_ / "hi.wav").string()}, env_,
+                   home_ / "player.out");
+    ASSERT_TRUE(WaitFor([&] { return InstanceIsRunning(Socket()); }));
+    std::this_thread::sleep_for(1000ms);
+    ASSERT_TRUE(player.Running()) << ReadFile(home_ / "player.out");
+    player.Signal(SIGTERM);
+    EXPECT_EQ(player.Wait(), 0) << ReadFile(home_ / "player.out");
+    EXPECT_TRUE(fs::exists(program_dir_ / "Lumenplayer.ini"));
+    EXPECT_EQ(ReadFile(home_ / "player.out").find("Cannot play"), std::string::npos);
 }
 
 }  // namespace

@@ -70,6 +70,24 @@ TEST_F(SpeechQueueTest, ManyThreadsLoseNothing) {
     EXPECT_EQ(output_.events[1].size(), std::string("x, ").size() * 399 + 1 + 12);
 }
 
+// A tag or a stream title can be megabytes long; what is said is cut to a few thousand bytes,
+// never inside a character.
+TEST_F(SpeechQueueTest, AnUtteranceIsCapped) {
+    speak(std::string(2 << 20, 'a'));
+    speak("never heard");
+    DrainSpeechQueue();
+    ASSERT_EQ(output_.events.size(), 2u);
+    EXPECT_LE(output_.events[1].size(), 4000u + std::string(" [interrupt]").size());
+    output_.events.clear();
+    std::string accented;
+    for (int i = 0; i < 3000; ++i) accented += "\xC3\xA9";
+    speak(accented);
+    DrainSpeechQueue();
+    const std::string said = output_.events.at(1).substr(0, output_.events[1].rfind(" ["));
+    EXPECT_EQ(said.size() % 2, 0u) << "whole characters only";
+    EXPECT_EQ(said.substr(0, 4), "\xC3\xA9\xC3\xA9");
+}
+
 TEST_F(SpeechQueueTest, AfterShutdownSpeakDoesNothing) {
     speak("queued before shutdown");
     ShutdownSpeechQueue();

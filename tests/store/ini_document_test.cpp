@@ -1,8 +1,12 @@
 #include "store/ini_document.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 
@@ -143,6 +147,60 @@ TEST(IniDocumentTest, FailedSaveLeavesTheOldFileByteForByte) {
 TEST(IniDocumentTest, SaveIntoMissingFolderFails) {
     TempFolder folder;
     EXPECT_FALSE(IniDocument::Parse("[A]\nx=1\n").Save(folder / "no/such/dir/x.ini"));
+}
+
+// The key index keeps the reading rules: the first of duplicate keys wins, case does not
+// matter, and it follows every change.
+TEST(IniDocumentTest, IndexedLookupsFollowChanges) {
+    IniDocument ini = IniDocument::Parse("[A]\nk=1\nK=2\n\n[b]\nx=9\n");
+    EXPECT_EQ(ini.Get("a", "K"), "1");
+    ini.Set("A", "new", "3");
+    EXPECT_EQ(ini.Get("A", "NEW"), "3");
+    ini.Remove("A", "k");
+    EXPECT_EQ(ini.Get("A", "k"), std::nullopt) << "every line of the key goes";
+    EXPECT_EQ(ini.Get("A", "new"), "3");
+    ini.ClearSection("B");
+    EXPECT_EQ(ini.Get("b", "x"), std::nullopt);
+    ini.Set("b", "x", "10");
+    ini.Set("C", "y", "1");
+    EXPECT_EQ(ini.Get("B", "X"), "10");
+    EXPECT_EQ(ini.Get("c", "y"), "1");
+    EXPECT_EQ(ini.Serialize(), "[A]\nnew=3\n\n[b]\nx=10\n[C]\ny=1\n");
+}
+
+// A settings file that is a device, a pipe or far too big is read within bounds.
+TEST(IniDocumentTest, ReadingIsBounded) {
+    TempFolder folder;
+    std::filesystem::create_symlink("/dev/zero", folder / "zero.ini");
+    EXPECT_FALSE(IniDocument::Load(folder / "zero.ini").HasSection("x"));
+    EXPECT_EQ(ReadFileBounded(folder / "zero.ini", 100), std::nullopt);
+    WriteFile(folder / "big.ini", "[x]\nk=" + std::string(5000, 'v') + "\n");
+    const auto head = ReadFileBounded(folder / "big.ini", 1000);
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->size(), 1000u);
+}
+
+// Temporaries of a save killed half-way are removed at the next start; one being written now
+// (locked) or just made is left alone.
+TEST(IniDocumentTest, StaleTemporariesAreRemoved) {
+    TempFolder folder;
+    const auto settings = folder / "Lumenplayer.ini";
+    const auto old_time = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    for (const char* name :
+         {".Lumenplayer.ini.aB3dE9", ".Lumenplayer.ini.zzzzzz", ".Lumenplayer.ini.locked",
+          ".Lumenplayer.ini.fresh1", ".Other.ini.abcdef", ".Lumenplayer.ini.toolong7"}) {
+        WriteFile(folder / name, "x");
+        if (std::string(name) != ".Lumenplayer.ini.fresh1")
+            std::filesystem::last_write_time(folder / name, old_time);
+    }
+    const int locked = open((folder / ".Lumenplayer.ini.locked").c_str(), O_RDONLY);
+    ASSERT_EQ(flock(locked, LOCK_EX), 0);
+    EXPECT_EQ(RemoveStaleTemporaries(settings), 2);
+    close(locked);
+    for (const char* kept : {".Lumenplayer.ini.locked", ".Lumenplayer.ini.fresh1",
+                             ".Other.ini.abcdef", ".Lumenplayer.ini.toolong7"})
+        EXPECT_TRUE(std::filesystem::exists(folder / kept)) << kept;
+    EXPECT_FALSE(std::filesystem::exists(folder / ".Lumenplayer.ini.aB3dE9"));
 }
 
 }  // namespace

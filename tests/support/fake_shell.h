@@ -57,7 +57,8 @@ public:
         return files_to_open;
     }
     std::string ChooseFolder(const std::string&) override { return folder; }
-    int ShowPopupMenu(const std::vector<PopupMenuItem>& items) override {
+    int ShowPopupMenu(const std::string& title, const std::vector<PopupMenuItem>& items) override {
+        menu_titles.push_back(title);
         menus.push_back(items);
         return menu_choice;
     }
@@ -67,6 +68,7 @@ public:
     std::vector<std::string> messages;
     std::vector<std::string> asked;
     std::vector<std::string> windows;
+    std::vector<std::string> menu_titles;
     std::vector<std::vector<PopupMenuItem>> menus;
     std::optional<std::string> typed;
     std::vector<std::string> files_to_open;

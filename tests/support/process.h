@@ -1,5 +1,5 @@
-// A child process for tests: started with its own argument vector and environment, output
-// captured to a file, killed if still running when the object goes.
+// A child process for tests: started with its own argument vector and environment (and current
+// folder, when given), output captured to a file, killed if still running when the object goes.
 #pragma once
 
 #include <fcntl.h>
@@ -22,7 +22,7 @@ using namespace std::chrono_literals;
 class Process {
 public:
     Process(const std::vector<std::string>& args, const std::vector<std::string>& env,
-            const std::filesystem::path& output) {
+            const std::filesystem::path& output, const std::filesystem::path& folder = {}) {
         std::vector<char*> argv;
         std::vector<std::string> storage = args;
         for (auto& a : storage) argv.push_back(a.data());
@@ -36,6 +36,7 @@ public:
         posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0644);
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
         if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
             pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);

@@ -104,18 +104,22 @@ TEST_F(AccessibleMenuTest, ChoiceMenusOpenOnTheCheckedEntry) {
     QWidget owner;
     QtUiPort ui(&owner);
     QString active;
+    QString name;
     QStringList checkable;
     QTimer::singleShot(0, [&] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         ASSERT_NE(menu, nullptr);
+        name = QAccessible::queryAccessibleInterface(menu)->text(QAccessible::Name);
         active = menu->activeAction() != nullptr ? menu->activeAction()->text() : "";
         for (QAction* action : menu->actions())
             if (action->isCheckable()) checkable << action->text();
         menu->close();
     });
     const int chosen = ui.ShowPopupMenu(
+        "Output device",
         {{"No sound", 5000, false}, {"Speakers", 5001, true}, {"Headphones", 5002, false}});
     EXPECT_EQ(chosen, 0);
+    EXPECT_EQ(name, "Output device");
     EXPECT_EQ(active, "Speakers");
     EXPECT_EQ(checkable, (QStringList{"No sound", "Speakers", "Headphones"}));
 }

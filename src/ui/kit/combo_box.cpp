@@ -2,6 +2,10 @@
 
 #include <QAbstractItemView>
 #include <QAccessibleWidget>
+#include <QKeyEvent>
+
+#include "speech/speech_queue.h"
+#include "ui/kit/qt_text.h"
 
 namespace lumen::kit {
 
@@ -73,6 +77,14 @@ ComboBox::ComboBox(QWidget* parent, const QString& object_name, const QString& a
     (void)installed;
     setObjectName(object_name);
     setAccessibleName(accessible_name);
+}
+
+void ComboBox::keyPressEvent(QKeyEvent* event) {
+    const int before = currentIndex();
+    const bool was_closed = !view()->isVisible();
+    QComboBox::keyPressEvent(event);
+    if (was_closed && !view()->isVisible() && currentIndex() != before && hasFocus())
+        speech::speak(Utf8(currentText()), true);
 }
 
 }  // namespace lumen::kit

@@ -116,6 +116,20 @@ TEST_F(DialogKitTest, TheComboBoxIsNamedByItsLabelAndReadsItsValue) {
     EXPECT_TRUE(combo->state().focusable);
 }
 
+// Orca says nothing when a closed combo box changes under the arrow keys; the player does, once
+// per change, and only for the user's own keys.
+TEST_F(DialogKitTest, ArrowingAClosedComboBoxSaysTheNewValue) {
+    Form form;
+    ShowActive(form.dialog);
+    form.combo->setFocus();
+    form.combo->setCurrentIndex(0);
+    QTest::keyClick(form.combo, Qt::Key_Down);
+    QTest::keyClick(form.combo, Qt::Key_Down);  // already on the last entry: nothing changes
+    QTest::keyClick(form.combo, Qt::Key_Up);
+    speech::DrainSpeechQueue();
+    EXPECT_EQ(speech_.said, (std::vector<std::string>{"All bookmarks", "Current file"}));
+}
+
 TEST_F(DialogKitTest, EscapeClosesWhereverTheFocusIs) {
     const char* const fields[] = {"nameEdit", "showCombo", "countSpin", "things", "info", "ok"};
     for (const char* name : fields) {
