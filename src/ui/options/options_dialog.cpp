@@ -140,6 +140,10 @@ OptionsDialog::OptionsDialog(OptionsContext context, QWidget* parent)
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName("501");
     tabs_->tabBar()->setAccessibleName(Tr("Options"));
+    // Pages change with Ctrl+Tab and Ctrl+Shift+Tab from any control, and the focus then goes
+    // to the page's first control. The tab row itself takes no focus: its current tab reports
+    // itself focused wherever the focus is, and a screen reader would be told of two places.
+    tabs_->tabBar()->setFocusPolicy(Qt::NoFocus);
     AddWidget(tabs_, 1);
     const auto pages = OptionPages();
     for (int i = 0; i < static_cast<int>(pages.size()); ++i) BuildPage(i);
