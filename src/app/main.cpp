@@ -17,7 +17,9 @@
 #include "base/command_ids.h"
 #include "base/log.h"
 #include "base/text_table.h"
+#include "hotkeys/global_hotkeys.h"
 #include "platform/desktop.h"
+#include "platform/file_types.h"
 #include "platform/paths.h"
 #include "platform/single_instance.h"
 #include "playback/playback_state.h"
@@ -34,6 +36,8 @@
 #include "store/settings_file.h"
 #include "ui/desktop_integration.h"
 #include "ui/main_window.h"
+#include "ui/options/layout_audit.h"
+#include "ui/options/options_dialog.h"
 #include "ui/qt_timer_port.h"
 #include "ui/qt_ui_port.h"
 #include "ui/updater/update_progress_dialog.h"
@@ -255,6 +259,29 @@ int main(int argc, char** argv) {
         lumen::youtube::ShowYouTubeDialog(&window, [&application](const std::string& id) {
             application.youtube().PlayYouTubeVideo(id);
         });
+    };
+    auto options_context = [&desktop, &window, &ui, &location] {
+        lumen::options::OptionsContext context;
+        context.hotkeys = &lumen::hotkeys::Hotkeys();
+        context.grabs = desktop.grabs();
+        context.save_hotkeys = [&desktop] { desktop.SaveHotkeys(); };
+        context.ports.ui = &ui;
+        context.ports.refresh_title = [&window] { window.UpdateWindowTitle(); };
+        context.ports.translate_menus = [&window] { window.TranslateMenus(); };
+        context.ports.file_types = [](bool on) {
+            if (on)
+                lumen::platform::RegisterAllFileTypes(lumen::platform::ExecutablePath());
+            else
+                lumen::platform::UnregisterAllFileTypes();
+        };
+        context.ports.settings_file = location.settings_file;
+        return context;
+    };
+    ui.show_options = [&window, options_context] {
+        lumen::options::ShowOptions(&window, options_context());
+    };
+    ui.run_layout_audit = [&window, &ui, options_context] {
+        lumen::options::RunLayoutAudit(&window, options_context(), ui);
     };
     if (!quit_asked) {
         window.TranslateMenus();

@@ -35,6 +35,8 @@ enum class DialogId {
     kRadio,
     kScheduler,
     kPodcasts,
+    kOptions,
+    kLayoutAudit,  // the options dialog, measured unseen for texts that do not fit
 };
 
 class UiPort {

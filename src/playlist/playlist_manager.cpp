@@ -64,17 +64,25 @@ std::optional<int> RemoveEntries(std::vector<int> selected) {
     selected = ValidRows(std::move(selected));
     if (selected.empty()) return std::nullopt;
     PlaylistState& state = Playlist();
-    // Highest first, so the lower indexes still name the same entries.
-    for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
-        const int removed = *it;
-        state.entries.erase(state.entries.begin() + removed);
-        // What plays keeps playing; it is just no longer in the queue.
-        if (removed < state.current) {
-            --state.current;
-        } else if (removed == state.current) {
-            state.current = -1;
+    // One pass over the queue, however many go: entries below the current one move it up by
+    // one each; the current entry itself going leaves no current entry (what plays keeps
+    // playing; it is just no longer in the queue).
+    const int current = state.current;
+    int below_current = 0;
+    bool current_removed = false;
+    size_t kept = 0, next_removed = 0;
+    for (size_t i = 0; i < state.entries.size(); ++i) {
+        if (next_removed < selected.size() && selected[next_removed] == static_cast<int>(i)) {
+            ++next_removed;
+            if (static_cast<int>(i) < current) ++below_current;
+            if (static_cast<int>(i) == current) current_removed = true;
+            continue;
         }
+        if (kept != i) state.entries[kept] = std::move(state.entries[i]);
+        ++kept;
     }
+    state.entries.resize(kept);
+    state.current = current_removed ? -1 : current - below_current;
     SpeakCount(selected.size(), "removed");
     return std::min(selected.front(), PlaylistSize() - 1);
 }

@@ -202,6 +202,9 @@ void RegisterPlaybackRoutes(Switchboard& s, UiPort& ui) {
         MakeCommand(cmd::kSchedule, "Schedule", [&ui] { ui.OpenDialog(DialogId::kScheduler); }),
         MakeCommand(cmd::kGlobalHotkeys, "Global Hotkeys",
                     [&ui] { ui.OpenDialog(DialogId::kGlobalHotkeys); }),
+        MakeCommand(cmd::kOptions, "Options", [&ui] { ui.OpenDialog(DialogId::kOptions); }),
+        MakeCommand(cmd::kAuditLayout, "Audit Dialog Layout",
+                    [&ui] { ui.OpenDialog(DialogId::kLayoutAudit); }),
     });
 
     s.OnMessage(msg::kUrlOpened, [](PostedMessage&) { playback::FinishPendingOpen(); });

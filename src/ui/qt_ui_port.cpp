@@ -147,6 +147,12 @@ void QtUiPort::OpenDialog(DialogId dialog) {
         case DialogId::kPodcasts:
             podcasts::ShowPodcastsDialog(main_window_, *this);
             break;
+        case DialogId::kOptions:
+            if (show_options) show_options();
+            break;
+        case DialogId::kLayoutAudit:
+            if (run_layout_audit) run_layout_audit();
+            break;
         case DialogId::kSongHistory: {
             radio::SongHistoryDialog history(*this, main_window_);
             history.exec();

@@ -25,6 +25,9 @@ public:
     std::function<void()> show_global_hotkeys;
     // Opens the YouTube window (set by whoever owns the YouTube playback).
     std::function<void()> show_youtube;
+    // The options dialog and the layout audit, which need the desktop integration's hotkeys.
+    std::function<void()> show_options;
+    std::function<void()> run_layout_audit;
     std::vector<std::string> ChooseFilesToOpen(const std::string& title,
                                                const std::vector<std::string>& filters,
                                                bool multiple) override;

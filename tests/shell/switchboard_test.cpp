@@ -330,7 +330,7 @@ TEST_F(ApplicationTest, PodcastsOpenTheirDialogAndEpisodeResultsReachTheQueue) {
 
 TEST_F(ApplicationTest, KeysMenusAndTrayFindTheirCommandsInTheTable) {
     // Commands whose owners are not built yet; each leaves this list with its row.
-    const std::set<int> not_built = {cmd::kOptions, cmd::kAuditLayout};
+    const std::set<int> not_built = {};
     const CommandTable& table = app->switchboard().commands();
     auto check = [&](int command, const std::string& from) {
         if (command == 0) return;

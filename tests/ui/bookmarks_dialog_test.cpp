@@ -5,9 +5,9 @@
 #include "ui/qt_test_app.h"
 
 #include <QApplication>
+#include <QTest>
 #include "ui/kit/combo_box.h"
 #include "ui/kit/list_box.h"
-#include <QTest>
 
 #include "base/text_table.h"
 #include "playback/bookmarks.h"

@@ -6,9 +6,9 @@
 
 #include <QApplication>
 #include <QLabel>
-#include "ui/kit/list_box.h"
 #include <QPushButton>
 #include <QTest>
+#include "ui/kit/list_box.h"
 
 #include "base/text_table.h"
 #include "playlist/playlist.h"

@@ -4,8 +4,8 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include "ui/kit/list_box.h"
 #include <QTest>
+#include "ui/kit/list_box.h"
 
 #include "base/text_table.h"
 #include "store/database.h"

@@ -148,6 +148,10 @@ QPlainTextEdit* Dialog::AddReadOnlyText(const QString& object_name, const QStrin
     return view;
 }
 
+void Dialog::AddWidget(QWidget* widget, int stretch) {
+    layout_->addWidget(widget, stretch);
+}
+
 QHBoxLayout* Dialog::ButtonRow() {
     if (buttons_ == nullptr) {
         buttons_ = new QHBoxLayout;

@@ -59,6 +59,9 @@ public:
     QPlainTextEdit* AddReadOnlyText(const QString& object_name, const QString& accessible_name,
                                     const QString& text);
 
+    // Any other control (tabs, a page part), taking the spare height when `stretch` > 0.
+    void AddWidget(QWidget* widget, int stretch = 0);
+
     // A button in the row at the bottom of the dialog, in the order added.
     QPushButton* AddButton(const QString& object_name, const QString& text,
                            std::function<void()> on_click);

@@ -23,6 +23,8 @@ ListBox::ListBox(QWidget* parent, const QString& object_name, const QString& acc
     setObjectName(object_name);
     setAccessibleName(accessible_name);
     setSelectionMode(QAbstractItemView::SingleSelection);
+    // Every line is one line of text: the view need not measure each of a long list.
+    setUniformItemSizes(true);
     connect(this, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
         if (on_activate_) on_activate_(row(item));
     });
@@ -31,29 +33,66 @@ ListBox::ListBox(QWidget* parent, const QString& object_name, const QString& acc
 void ListBox::SetLines(const std::vector<std::string>& lines) {
     DropLineKeptForReader();
     const int wanted = static_cast<int>(lines.size());
-    while (count() > wanted) DeleteRow(count() - 1);
-    while (count() < wanted) addItem(QString());
+    if (count() > wanted) DeleteRows(wanted, count() - wanted);
+    if (count() < wanted) InsertEmptyRows(count(), wanted - count());
     RenameLines(lines);
 }
 
 void ListBox::RenameLines(const std::vector<std::string>& lines) {
-    for (size_t i = 0; i < lines.size(); ++i) {
-        QListWidgetItem* line = item(static_cast<int>(i));
-        const QString text = Q(lines[i]);
-        if (line->text() != text) line->setText(text);
-        if (line->data(Qt::AccessibleTextRole).isValid())
-            line->setData(Qt::AccessibleTextRole, QVariant());
+    // One change for the whole range rather than one per line: a long list renumbered after a
+    // removal would otherwise send the view (and the screen reader) a change per line.
+    int first = -1, last = -1;
+    {
+        const QSignalBlocker quiet(model());
+        for (size_t i = 0; i < lines.size(); ++i) {
+            QListWidgetItem* line = item(static_cast<int>(i));
+            const QString text = Q(lines[i]);
+            bool changed = false;
+            if (line->text() != text) {
+                line->setText(text);
+                changed = true;
+            }
+            if (line->data(Qt::AccessibleTextRole).isValid()) {
+                line->setData(Qt::AccessibleTextRole, QVariant());
+                changed = true;
+            }
+            if (!changed) continue;
+            if (first < 0) first = static_cast<int>(i);
+            last = static_cast<int>(i);
+        }
     }
+    if (first >= 0) emit model()->dataChanged(model()->index(first, 0), model()->index(last, 0));
 }
 
 void ListBox::DeleteRow(int row) {
-    QListWidgetItem* line = takeItem(row);
-    if (line == told_item_) told_item_ = nullptr;
-    delete line;
+    DeleteRows(row, 1);
+}
+
+void ListBox::DeleteRows(int first, int rows) {
+    if (rows <= 0) return;
+    if (told_item_ != nullptr) {
+        const int told = row(told_item_);
+        if (told >= first && told < first + rows) told_item_ = nullptr;
+    }
+    model()->removeRows(first, rows);
+}
+
+void ListBox::InsertEmptyRows(int at, int rows) {
+    if (rows <= 0) return;
+    QStringList empty;
+    empty.reserve(rows);
+    for (int i = 0; i < rows; ++i) empty << QString();
+    insertItems(at, empty);
 }
 
 void ListBox::ShowLinesAfterRemoval(const std::vector<std::string>& lines, int next) {
     DropLineKeptForReader();
+    // The removed lines were the selection: dropping it first spares the selection model
+    // following every removed range.
+    {
+        const QSignalBlocker quiet(selectionModel());
+        selectionModel()->clearSelection();
+    }
     QListWidgetItem* heard = QAccessible::isActive() && hasFocus() ? currentItem() : nullptr;
     if (heard == nullptr || next < 0) {
         SetLines(lines);
@@ -63,9 +102,9 @@ void ListBox::ShowLinesAfterRemoval(const std::vector<std::string>& lines, int n
     // Items are interchangeable (every text is rewritten): make `heard` the item after the
     // last line, and the items before it the lines.
     const int wanted = static_cast<int>(lines.size());
-    while (count() > row(heard) + 1) DeleteRow(count() - 1);
-    while (row(heard) > wanted) DeleteRow(row(heard) - 1);
-    while (row(heard) < wanted) insertItem(row(heard), QString());
+    DeleteRows(row(heard) + 1, count() - row(heard) - 1);
+    if (row(heard) > wanted) DeleteRows(wanted, row(heard) - wanted);
+    if (row(heard) < wanted) InsertEmptyRows(row(heard), wanted - row(heard));
     RenameLines(lines);
     SetCurrent(next);
     heard->setHidden(true);
@@ -90,7 +129,10 @@ void ListBox::DropLineKeptForReader() {
 void ListBox::InsertLines(int at, const std::vector<std::string>& lines) {
     DropLineKeptForReader();
     at = std::clamp(at, 0, count());
-    for (const std::string& line : lines) insertItem(at++, Q(line));
+    QStringList texts;
+    texts.reserve(static_cast<qsizetype>(lines.size()));
+    for (const std::string& line : lines) texts << Q(line);
+    insertItems(at, texts);
 }
 
 void ListBox::SetSpokenText(int row, const QString& text) {
@@ -110,15 +152,26 @@ void ListBox::SetCurrent(int row) {
 void ListBox::SelectRows(const std::vector<int>& rows, int focused) {
     clearSelection();
     SetCurrent(focused);
-    for (int line : rows)
-        if (QListWidgetItem* entry = item(line)) entry->setSelected(true);
+    // Runs of neighbouring rows become one range each, selected in one go.
+    QItemSelection selection;
+    std::vector<int> sorted = rows;
+    std::sort(sorted.begin(), sorted.end());
+    for (size_t i = 0; i < sorted.size();) {
+        size_t end = i + 1;
+        while (end < sorted.size() && sorted[end] == sorted[end - 1] + 1) ++end;
+        const int top = std::max(sorted[i], 0), bottom = std::min(sorted[end - 1], count() - 1);
+        if (top <= bottom) selection.select(model()->index(top, 0), model()->index(bottom, 0));
+        i = end;
+    }
+    selectionModel()->select(selection, QItemSelectionModel::Select);
 }
 
 std::vector<int> ListBox::SelectedRows() const {
     std::vector<int> rows;
-    for (const QModelIndex& index : selectionModel()->selectedIndexes())
-        rows.push_back(index.row());
+    for (const QItemSelectionRange& range : selectionModel()->selection())
+        for (int row = range.top(); row <= range.bottom(); ++row) rows.push_back(row);
     std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     return rows;
 }
 

@@ -65,6 +65,8 @@ private:
         std::function<bool()> handler;
     };
     void DeleteRow(int row);
+    void DeleteRows(int first, int rows);
+    void InsertEmptyRows(int at, int rows);
     void RenameLines(const std::vector<std::string>& lines);
     void DropLineKeptForReader();
     void SendToScreenReader(QAccessible::Event kind, int row);

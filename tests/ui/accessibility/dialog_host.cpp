@@ -33,6 +33,7 @@
 #include "ui/hotkeys/edit_hotkey_dialog.h"
 #include "ui/hotkeys/global_hotkeys_page.h"
 #include "ui/kit/list_box.h"
+#include "ui/options/options_dialog.h"
 #include "ui/podcasts/add_podcast_dialog.h"
 #include "ui/qt_ui_port.h"
 #include "ui/radio/station_dialog.h"
@@ -51,6 +52,17 @@ struct DialogRow {
     const char* list_keys;
     std::function<void(QtUiPort&)> open;
 };
+
+// The options dialog opened on page `page`, with three hotkeys on its hotkey page.
+void OpenOptions(int page) {
+    static lumen::hotkeys::HotkeyState state;
+    state.hotkeys = {{state.TakeId(), 3, 'P', 0}, {state.TakeId(), 2, 'N', 5}};
+    lumen::options::OptionsContext context;
+    context.hotkeys = &state;
+    lumen::options::OptionsDialog dialog(context);
+    dialog.ShowPage(page);
+    dialog.exec();
+}
 
 const DialogRow kDialogs[] = {
     {"bookmarks", "delete", [](QtUiPort& ui) { ui.OpenDialog(DialogId::kBookmarks); }},
@@ -119,6 +131,19 @@ const DialogRow kDialogs[] = {
          lumen::podcasts::AddPodcastDialog dialog(ui);
          dialog.exec();
      }},
+    {"options-playback", "", [](QtUiPort&) { OpenOptions(0); }},
+    {"options-recording", "", [](QtUiPort&) { OpenOptions(1); }},
+    {"options-downloads", "", [](QtUiPort&) { OpenOptions(2); }},
+    {"options-speech", "", [](QtUiPort&) { OpenOptions(3); }},
+    {"options-movement", "", [](QtUiPort&) { OpenOptions(4); }},
+    {"options-global-hotkeys", "", [](QtUiPort&) { OpenOptions(5); }},
+    {"options-effects", "", [](QtUiPort&) { OpenOptions(6); }},
+    {"options-advanced", "", [](QtUiPort&) { OpenOptions(7); }},
+    {"options-youtube", "", [](QtUiPort&) { OpenOptions(8); }},
+    {"options-soundtouch", "", [](QtUiPort&) { OpenOptions(9); }},
+    {"options-speedy", "", [](QtUiPort&) { OpenOptions(10); }},
+    {"options-signalsmith", "", [](QtUiPort&) { OpenOptions(11); }},
+    {"options-midi", "", [](QtUiPort&) { OpenOptions(12); }},
     {"assign-global-hotkey", "",
      [](QtUiPort&) {
          lumen::hotkeys::Hotkey record{1, 3, 'P', 0};
