@@ -88,13 +88,13 @@ DownloadPlan PlanEpisodeDownloads(const std::vector<PodcastEpisode>& episodes,
     for (int index : indices) {
         if (index < 0 || index >= static_cast<int>(episodes.size())) continue;
         const PodcastEpisode& episode = episodes[static_cast<std::size_t>(index)];
-        if (episode.audioUrl.empty()) {
+        if (episode.audio_url.empty()) {
             ++plan.skipped;
             continue;
         }
         std::string base = SafeEpisodeFileName(episode.title);
         if (base.empty()) base = "episode";
-        const std::string extension = SafeEpisodeFileName(DownloadExtension(episode.audioUrl));
+        const std::string extension = SafeEpisodeFileName(DownloadExtension(episode.audio_url));
         std::string file_name = base + extension;
         std::error_code ec;
         if (fs::exists(folder / file_name, ec)) {
@@ -104,7 +104,7 @@ DownloadPlan PlanEpisodeDownloads(const std::vector<PodcastEpisode>& episodes,
         for (int n = 2; planned.contains(file_name); ++n)
             file_name = base + " (" + std::to_string(n) + ")" + extension;
         planned.insert(file_name);
-        plan.jobs.push_back({folder / file_name, episode.audioUrl});
+        plan.jobs.push_back({folder / file_name, episode.audio_url});
     }
     return plan;
 }

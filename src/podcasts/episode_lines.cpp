@@ -66,9 +66,9 @@ std::string DescriptionExcerpt(std::string_view html) {
 
 std::string EpisodeLine(const PodcastEpisode& episode) {
     std::string line = episode.title;
-    const std::size_t comma = episode.pubDate.find(',');
-    if (comma != std::string::npos && episode.pubDate.size() > comma + 12)
-        line += " (" + episode.pubDate.substr(comma + 2, 11) + ")";
+    const std::size_t comma = episode.pub_date.find(',');
+    if (comma != std::string::npos && episode.pub_date.size() > comma + 12)
+        line += " (" + episode.pub_date.substr(comma + 2, 11) + ")";
     const std::string excerpt = DescriptionExcerpt(episode.description);
     if (!excerpt.empty()) line += " - " + excerpt;
     return line;

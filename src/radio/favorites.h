@@ -46,7 +46,4 @@ using AddStationDialog = std::function<bool(const std::string& url)>;
 // favourite, goes through the station dialog.
 void AddPlayingStreamToFavorites(const AddStationDialog& open_dialog);
 
-// True for http://, https:// and ftp:// addresses (letter case ignored).
-bool IsStreamAddress(const std::string& entry);
-
 }  // namespace lumen::radio

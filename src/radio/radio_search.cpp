@@ -44,7 +44,7 @@ std::string SearchOutcomeText(std::size_t count) {
 }
 
 std::vector<StreamOption> FindResultStreams(const StationResult& result) {
-    if (result.kind != StationKind::Direct) return ListStreamOptions(result);
+    if (result.kind != StationKind::kDirect) return ListStreamOptions(result);
     const std::string url = ResolveStreamUrl(result);
     if (url.empty()) return {};
     return {StreamOption{url, result.name}};

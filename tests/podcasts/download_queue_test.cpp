@@ -78,7 +78,7 @@ TEST(DownloadExtension, TakesTheExtensionOfTheFileInTheUrl) {
 PodcastEpisode Episode(std::string title, std::string url) {
     PodcastEpisode episode;
     episode.title = std::move(title);
-    episode.audioUrl = std::move(url);
+    episode.audio_url = std::move(url);
     return episode;
 }
 
@@ -205,7 +205,7 @@ private:
 class DownloadQueueTest : public ::testing::Test {
 protected:
     DownloadQueueTest() {
-        env.Adjust([](net::WebConfig& config) { config.limits.downloadStallSeconds = 60; });
+        env.Adjust([](net::WebConfig& config) { config.limits.download_stall_seconds = 60; });
     }
     ~DownloadQueueTest() override { gates.OpenAll(); }
 
@@ -320,7 +320,7 @@ TEST_F(DownloadQueueTest, TheSameUrlTwiceIsQueuedOnce) {
 TEST_F(DownloadQueueTest, CancelAtExitLeavesNoFileUnderTheFinalName) {
     HttpReply stalled = HttpReply::Text(std::string(200000, 'x'), "audio/mpeg");
     stalled.mode = HttpReply::Mode::kStallAfterHeaders;
-    stalled.stallAfterBytes = 65536;
+    stalled.stall_after_bytes = 65536;
     env.http.Serve("/long.mp3", stalled);
     ServeEpisode("/later.mp3", "later", true);
     const fs::path target = folder / "Long.mp3";

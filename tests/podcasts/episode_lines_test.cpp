@@ -29,7 +29,7 @@ TEST(EpisodeLine, TitleDateAndExcerpt) {
     for (const LineCase& c : cases) {
         PodcastEpisode episode;
         episode.title = c.title;
-        episode.pubDate = c.date;
+        episode.pub_date = c.date;
         episode.description = c.description;
         EXPECT_EQ(EpisodeLine(episode), c.line) << c.title;
     }

@@ -90,7 +90,7 @@ struct FeedAnswer {
 std::vector<playback::Chapter> AsPlaybackChapters(const std::vector<PodcastChapter>& chapters) {
     std::vector<playback::Chapter> list;
     for (const PodcastChapter& chapter : chapters)
-        list.push_back({chapter.startSeconds, chapter.title});
+        list.push_back({chapter.start_seconds, chapter.title});
     return list;
 }
 
@@ -372,8 +372,8 @@ void PodcastsDialog::PlaySelectedEpisodes() {
     const std::vector<int> rows = episodes_list_->SelectedRows();
     if (rows.empty()) return;
     std::vector<std::string> urls;
-    for (int row : rows) urls.push_back(episodes_[static_cast<std::size_t>(row)].audioUrl);
-    const std::string chapters_url = episodes_[static_cast<std::size_t>(rows.front())].chaptersUrl;
+    for (int row : rows) urls.push_back(episodes_[static_cast<std::size_t>(row)].audio_url);
+    const std::string chapters_url = episodes_[static_cast<std::size_t>(rows.front())].chapters_url;
     if (chapters_url.empty()) {
         PlayEpisodes(std::move(urls), {});
         return;
@@ -481,7 +481,7 @@ void PodcastsDialog::Search() {
 void PodcastsDialog::Preview() {
     const int row = results_list_->currentRow();
     if (row < 0 || row >= static_cast<int>(results_.size())) return;
-    const std::string feed_url = results_[static_cast<std::size_t>(row)].feedUrl;
+    const std::string feed_url = results_[static_cast<std::size_t>(row)].feed_url;
     const int request = StartRequest(Tr("Loading preview"));
     RunInBackground<FeedAnswer>(
         this,
@@ -496,7 +496,7 @@ void PodcastsDialog::Preview() {
                 SayText("No episodes found");
                 return;
             }
-            PlayEpisodes({answer.episodes.front().audioUrl}, {});
+            PlayEpisodes({answer.episodes.front().audio_url}, {});
         });
 }
 
@@ -507,7 +507,7 @@ void PodcastsDialog::SubscribeToResult() {
         return;
     }
     const PodcastSearchResult& result = results_[static_cast<std::size_t>(row)];
-    if (store::AddSubscription(result.name, result.feedUrl, "") < 1) {
+    if (store::AddSubscription(result.name, result.feed_url, "") < 1) {
         SayText("Already subscribed or failed");
         return;
     }

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/entry_name.h"
 #include "base/text_table.h"
 #include "base/ui_port.h"
 #include "playlist/playlist.h"
@@ -243,7 +244,7 @@ void RadioDialog::EditSelectedFavorite() {
 
 void RadioDialog::AddStation() {
     std::string initial;
-    if (playlist::HasCurrentItem() && IsStreamAddress(playlist::CurrentEntry()))
+    if (playlist::HasCurrentItem() && IsWebAddress(playlist::CurrentEntry()))
         initial = playlist::CurrentEntry();
     if (!AddStationWithDialog(ui_, initial, this)) return;
     LoadFavorites();

@@ -261,7 +261,7 @@ void MakeData(const std::filesystem::path& folder) {
     lumen::store::AddFavorite("Classic", "http://classic.example/live");
     // The radio dialog asks for the country list: a refused connection, never the internet.
     lumen::net::WebConfig config = lumen::net::GetWebConfig();
-    config.hosts.radioBrowser = "127.0.0.1:9";
+    config.hosts.radio_browser = "127.0.0.1:9";
     lumen::net::SetWebConfig(config);
     const std::time_t now = std::time(nullptr);
     lumen::store::ScheduledEvent event;

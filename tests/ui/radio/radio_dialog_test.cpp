@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "base/text_table.h"
+#include "net/utf8_text.h"
 #include "net/web_test_env.h"
 #include "playlist/playlist.h"
 #include "radio/directory_task.h"
@@ -37,7 +38,6 @@ namespace {
 
 using testing::HttpReply;
 using testing::HttpRequestRecord;
-using testing::Substitute;
 using testing::WebFixture;
 
 const char kJazzUrl[] = "http://jazzblues.ice.infomaniak.ch/jazzblues-high.mp3";
@@ -84,8 +84,8 @@ protected:
         env_.https.Serve("/json/countries",
                          HttpReply::Text(WebFixture("radio_browser_countries.json")));
         env_.http.Serve("/Search.ashx",
-                        HttpReply::Text(Substitute(WebFixture("tunein_search.xml"), "{{TUNEIN}}",
-                                                   "http://tunein.test"),
+                        HttpReply::Text(net::ReplaceAll(WebFixture("tunein_search.xml"),
+                                                        "{{TUNEIN}}", "http://tunein.test"),
                                         "text/xml"));
         env_.http.Serve("/Tune.ashx", HttpReply::Text("http://cdn.test/jazz24-128.mp3\n"
                                                       "http://cdn.test/jazz24-64.aac\n"));
@@ -316,7 +316,7 @@ TEST_F(RadioDialogTest, EscapeDuringASearchClosesAndDropsTheResult) {
     env_.https.Serve("/json/stations/search",
                      HttpReply{200, {}, "", HttpReply::Mode::kNeverAnswer});
     // Only Escape may end this request.
-    env_.Adjust([](net::WebConfig& config) { config.limits.stallSeconds = 60; });
+    env_.Adjust([](net::WebConfig& config) { config.limits.stall_seconds = 60; });
     auto dialog = std::make_unique<RadioDialog>(ui_);
     StartSearch(*dialog, 0, "slow");
     ASSERT_TRUE(dialog->Waiting());
