@@ -206,8 +206,8 @@ const store::SettingRow* OptionControl::Row() const {
 }
 
 std::span<const OptionPage> OptionPages() {
-    static const std::vector<OptionPage> pages = BuildPages();
-    return pages;
+    static const std::vector<OptionPage> kPages = BuildPages();
+    return kPages;
 }
 
 std::vector<const store::SettingRow*> EditedRows() {

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "audio/audio_library.h"
 #include "base/text_table.h"
 #include "hotkeys/global_hotkeys.h"
 #include "platform/paths.h"
@@ -350,7 +351,9 @@ void OptionsDialog::FillDevices() {
     }
     // No sound device at all: the list names the silent one that is in use, rather than
     // showing nothing.
-    if (device_->count() == 0) device_->addItem(Q(playback::DeviceNameOfIndex(0)), 0);
+    audio::DeviceInfo silent;
+    if (device_->count() == 0 && audio::GetDeviceInfo(0, &silent))
+        device_->addItem(Q(silent.name), 0);
     device_->setCurrentIndex(current >= 0 ? current : 0);
     device_shown_ = device_->currentIndex();
 }

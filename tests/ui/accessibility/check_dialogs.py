@@ -121,9 +121,20 @@ def focused_leaf(dialog):
     leaf = None
     for obj in descendants(dialog):
         if has(obj, pyatspi.STATE_FOCUSED) and has(obj, pyatspi.STATE_FOCUSABLE) and \
-                has(obj, pyatspi.STATE_SHOWING) and not idle_page_tab(obj):
+                has(obj, pyatspi.STATE_SHOWING) and not idle_page_tab(obj) and \
+                not line_of_unfocused_list(obj):
             leaf = obj
     return leaf
+
+
+def line_of_unfocused_list(obj):
+    """Qt 6.4 calls the current line of an item view focused (and showing) even when the view
+    has no focus or is hidden (a list beside the focused control, or on another page)."""
+    try:
+        return obj.parent is not None and obj.parent.getRoleName() in LISTS and \
+            not (has(obj.parent, pyatspi.STATE_SHOWING) and has(obj.parent, pyatspi.STATE_FOCUSED))
+    except Exception:
+        return False
 
 
 def idle_page_tab(obj):
