@@ -156,7 +156,7 @@ const FileType* FindType(std::string_view extension) {
     return nullptr;
 }
 
-// Quotes an Exec argument as the desktop entry specification asks.
+// Quotes an Exec argument the way desktop files require (freedesktop quoting rules).
 std::string QuoteExec(const std::string& path) {
     std::string quoted = "\"";
     for (char c : path) {
