@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <string_view>
+#include <utility>
 
 #include "net/web_test_env.h"
 #include "scanner_driver.h"
+#include "support/byte_mutator.h"
 
 namespace lumen::fuzz {
 namespace {
@@ -63,42 +65,10 @@ constexpr std::string_view kTokens[] = {
     "\xC3",
 };
 
-class Lcg {
-public:
-    explicit Lcg(std::uint64_t seed) : state_(seed) {}
-    std::uint64_t Next() {
-        state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
-        return state_ >> 33;
-    }
-    std::size_t Below(std::size_t n) { return n == 0 ? 0 : static_cast<std::size_t>(Next() % n); }
-
-private:
-    std::uint64_t state_;
-};
+using testing::Lcg;
 
 std::string Mutate(std::string input, Lcg& random) {
-    const int edits = 1 + static_cast<int>(random.Below(4));
-    for (int e = 0; e < edits; ++e) {
-        const std::size_t at = random.Below(input.size() + 1);
-        switch (random.Below(5)) {
-            case 0:  // flip a byte
-                if (!input.empty())
-                    input[random.Below(input.size())] = static_cast<char>(random.Next());
-                break;
-            case 1:  // insert a token
-                input.insert(at, std::string(kTokens[random.Below(std::size(kTokens))]));
-                break;
-            case 2:  // delete a run
-                input.erase(at, random.Below(64));
-                break;
-            case 3:  // repeat a run
-                input.insert(at, input.substr(random.Below(input.size() + 1), random.Below(200)));
-                break;
-            default:  // cut
-                input.resize(at);
-        }
-    }
-    return input;
+    return testing::Mutate(std::move(input), kTokens, random);
 }
 
 void RunAll(const std::string& input) {

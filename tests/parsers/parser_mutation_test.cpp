@@ -10,8 +10,10 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "parser_driver.h"
+#include "support/byte_mutator.h"
 #include "support/temp_folder.h"
 
 namespace lumen::fuzz {
@@ -62,42 +64,10 @@ constexpr std::string_view kTokens[] = {
     "\xC3",
 };
 
-class Lcg {
-public:
-    explicit Lcg(std::uint64_t seed) : state_(seed) {}
-    std::uint64_t Next() {
-        state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
-        return state_ >> 33;
-    }
-    std::size_t Below(std::size_t n) { return n == 0 ? 0 : static_cast<std::size_t>(Next() % n); }
-
-private:
-    std::uint64_t state_;
-};
+using testing::Lcg;
 
 std::string Mutate(std::string input, Lcg& random) {
-    const int edits = 1 + static_cast<int>(random.Below(4));
-    for (int e = 0; e < edits; ++e) {
-        const std::size_t at = random.Below(input.size() + 1);
-        switch (random.Below(5)) {
-            case 0:
-                if (!input.empty())
-                    input[random.Below(input.size())] = static_cast<char>(random.Next());
-                break;
-            case 1:
-                input.insert(at, std::string(kTokens[random.Below(std::size(kTokens))]));
-                break;
-            case 2:
-                input.erase(at, random.Below(64));
-                break;
-            case 3:
-                input.insert(at, input.substr(random.Below(input.size() + 1), random.Below(200)));
-                break;
-            default:
-                input.resize(at);
-        }
-    }
-    return input;
+    return testing::Mutate(std::move(input), kTokens, random);
 }
 
 struct Parser {
