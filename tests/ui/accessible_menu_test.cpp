@@ -4,7 +4,10 @@
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QApplication>
+#include <QCursor>
 #include <QFileDialog>
+#include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
 
@@ -141,6 +144,47 @@ TEST_F(AccessibleMenuTest, OpenDialogTitleAndTypeNames) {
                     .empty());
     EXPECT_EQ(title, "Open");
     EXPECT_TRUE(details_hidden);
+}
+
+// A menu that may come from a key opens at the pointer while it is over the main window, and
+// 20 pixels right of and 40 below the window's corner while it is elsewhere; an ordinary
+// pop-up follows the pointer wherever it is.
+TEST_F(AccessibleMenuTest, MenusOpenAtThePointerOrNearTheWindowCorner) {
+    QWidget window;
+    window.setGeometry(150, 100, 300, 200);
+    window.show();
+    QApplication::processEvents();
+    const QPoint corner = window.frameGeometry().topLeft();
+    QtUiPort ui(&window);
+    struct Case {
+        QPoint pointer;
+        PopupPlace place;
+        QPoint opens;
+    };
+    const QPoint inside = corner + QPoint(100, 120);
+    const QPoint outside(600, 500);
+    const Case cases[] = {
+        {inside, PopupPlace::kPointerOverWindow, inside},
+        {outside, PopupPlace::kPointerOverWindow, corner + QPoint(20, 40)},
+        {QPoint(5, 5), PopupPlace::kPointerOverWindow, corner + QPoint(20, 40)},
+        {outside, PopupPlace::kPointer, outside},
+        {inside, PopupPlace::kPointer, inside},
+    };
+    for (const Case& c : cases) {
+        QCursor::setPos(c.pointer);
+        ASSERT_EQ(QCursor::pos(), c.pointer);
+        EXPECT_EQ(ui.PopupPosition(c.place), c.opens) << c.pointer.x() << "," << c.pointer.y();
+        // The menu shows there.
+        QPoint shown;
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            shown = menu->pos();
+            menu->close();
+        });
+        EXPECT_EQ(ui.ShowPopupMenu("Effects", {{"Saved", 7000}}, c.place), 0);
+        EXPECT_EQ(shown, c.opens);
+    }
 }
 
 }  // namespace
