@@ -5,6 +5,8 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 
+#include <mutex>
+
 #include "ui/kit/qt_text.h"
 
 namespace lumen::kit {
@@ -44,8 +46,8 @@ QAccessibleInterface* PageAccessible(const QString&, QObject* object) {
 
 TabPage::TabPage(QWidget* parent, const QString& object_name, const QString& title)
     : QWidget(parent) {
-    static const bool installed = (QAccessible::installFactory(&PageAccessible), true);
-    (void)installed;
+    static std::once_flag factory_installed;
+    std::call_once(factory_installed, [] { QAccessible::installFactory(&PageAccessible); });
     setObjectName(object_name);
     setAccessibleName(WithoutMnemonic(title));
 }
