@@ -168,8 +168,9 @@ TEST_F(PodcastsDialogTest, LoadSelectAndPlayTwoEpisodes) {
 TEST_F(PodcastsDialogTest, DownloadTwoEpisodes) {
     ASSERT_GT(store::AddSubscription("Local/Show", "https://feeds.test/show.xml", ""), 0);
     auto dialog = OpenDialog();
+    dialog->DownloadSelected();
     dialog->DownloadAll();
-    EXPECT_TRUE(SaidSoon("No episodes loaded|"));
+    EXPECT_TRUE(SaidSoon("No episode selected|No episodes loaded|"));
     ASSERT_TRUE(LoadFirst(*dialog));
     dialog->DownloadSelected();
     EXPECT_TRUE(SaidSoon("Please set a downloads folder in Options|"));
@@ -189,6 +190,8 @@ TEST_F(PodcastsDialogTest, DownloadTwoEpisodes) {
     dialog->DownloadAll();
     EXPECT_TRUE(SaidSoon("Downloading 2 episodes, 2 skipped|2 downloads complete|"));
     EXPECT_EQ(ReadFile(feed_folder / "Episode 4.mp3"), "audio 4");
+    dialog->DownloadAll();
+    EXPECT_TRUE(SaidSoon("2 downloads complete|No episodes to download|"));
     store::AppSettings().organize_by_feed = false;
 }
 
