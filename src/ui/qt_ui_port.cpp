@@ -100,6 +100,12 @@ void AddPopupItems(QMenu& menu, const std::vector<PopupMenuItem>& items, bool ch
     }
 }
 
+QAction* FirstEnabledAction(const QMenu& menu) {
+    for (QAction* action : menu.actions())
+        if (!action->isSeparator() && action->isEnabled() && action->isVisible()) return action;
+    return nullptr;
+}
+
 }  // namespace
 
 QPoint QtUiPort::PopupPosition(PopupPlace place) const {
@@ -121,6 +127,9 @@ int QtUiPort::ShowPopupMenu(const std::string& title, const std::vector<PopupMen
         std::any_of(items.begin(), items.end(), [](const PopupMenuItem& i) { return i.checked; });
     QAction* current = nullptr;
     AddPopupItems(menu, items, choice, current);
+    // Opened from the keyboard, a menu with nothing highlighted gives the screen reader no
+    // focus to follow: it would say nothing until the first arrow key.
+    if (current == nullptr) current = FirstEnabledAction(menu);
     if (current != nullptr) menu.setActiveAction(current);
     QAction* chosen = menu.exec(PopupPosition(place), current);
     return chosen != nullptr ? chosen->data().toInt() : 0;

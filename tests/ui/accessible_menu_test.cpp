@@ -102,29 +102,52 @@ TEST_F(AccessibleMenuTest, OtherMenusAreLeftAlone) {
     EXPECT_GE(item->parent()->indexOfChild(item), 0);
 }
 
-// A choice such as the output device opens on the entry in force, every entry checkable.
-TEST_F(AccessibleMenuTest, ChoiceMenusOpenOnTheCheckedEntry) {
-    QWidget owner;
-    QtUiPort ui(&owner);
-    QString active;
-    QString name;
-    QStringList checkable;
-    QTimer::singleShot(0, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        ASSERT_NE(menu, nullptr);
-        name = QAccessible::queryAccessibleInterface(menu)->text(QAccessible::Name);
-        active = menu->activeAction() != nullptr ? menu->activeAction()->text() : "";
-        for (QAction* action : menu->actions())
-            if (action->isCheckable()) checkable << action->text();
-        menu->close();
-    });
-    const int chosen = ui.ShowPopupMenu(
-        "Output device",
-        {{"No sound", 5000, false}, {"Speakers", 5001, true}, {"Headphones", 5002, false}});
-    EXPECT_EQ(chosen, 0);
-    EXPECT_EQ(name, "Output device");
-    EXPECT_EQ(active, "Speakers");
-    EXPECT_EQ(checkable, (QStringList{"No sound", "Speakers", "Headphones"}));
+// A menu opens with an entry highlighted, so the screen reader has something to say at once: a
+// choice such as the output device on the entry in force, every entry checkable; any other menu
+// on its first entry that can be chosen.
+TEST_F(AccessibleMenuTest, MenusOpenOnTheEntryInForceOrTheFirstOne) {
+    struct Case {
+        const char* title;
+        std::vector<PopupMenuItem> items;
+        QString active;
+        QStringList checkable;
+    };
+    PopupMenuItem disabled{"No presets", 0};
+    disabled.enabled = false;
+    PopupMenuItem separator;
+    separator.separator = true;
+    const Case cases[] = {
+        {"Output device",
+         {{"No sound", 5000, false}, {"Speakers", 5001, true}, {"Headphones", 5002, false}},
+         "Speakers",
+         {"No sound", "Speakers", "Headphones"}},
+        {"Effects",
+         {disabled, separator, {"Save current as new preset...", 7000}},
+         "Save current as new preset...",
+         {}},
+        {"Choose a stream", {{"First", 1}, {"Second", 2}}, "First", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        QWidget owner;
+        QtUiPort ui(&owner);
+        QString active;
+        QString name;
+        QStringList checkable;
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            name = QAccessible::queryAccessibleInterface(menu)->text(QAccessible::Name);
+            active = menu->activeAction() != nullptr ? menu->activeAction()->text() : "";
+            for (QAction* action : menu->actions())
+                if (action->isCheckable()) checkable << action->text();
+            menu->close();
+        });
+        EXPECT_EQ(ui.ShowPopupMenu(c.title, c.items), 0);
+        EXPECT_EQ(name, c.title);
+        EXPECT_EQ(active, c.active);
+        EXPECT_EQ(checkable, c.checkable);
+    }
 }
 
 // The open-file dialog is titled by its purpose and lists types by name only.
