@@ -13,12 +13,14 @@ namespace lumen::kit {
 
 namespace {
 
-// The pages' stack inside the tabs: a layout part the screen reader skips (it would otherwise
-// say "layered pane" as the dialog opens), with the shown page as its one child.
+// The pages' stack inside the tabs, with the shown page as its one child. An unnamed split pane
+// to the screen reader: a layout part it never announces (a stack would be "layered pane"), and
+// one whose labels it leaves out of the dialog's own text as the dialog opens, so the page's hint
+// is read once, with the page's name, and not a second time with the dialog's.
 class PageStackAccessible : public QAccessibleWidget {
 public:
     explicit PageStackAccessible(QStackedWidget* stack)
-        : QAccessibleWidget(stack, QAccessible::Client) {}
+        : QAccessibleWidget(stack, QAccessible::Splitter) {}
     int childCount() const override { return Current() != nullptr ? 1 : 0; }
     QAccessibleInterface* child(int index) const override {
         return index == 0 && Current() != nullptr ? QAccessible::queryAccessibleInterface(Current())

@@ -254,6 +254,7 @@ def check_page(dialog, leaf):
     shown = [t.name for t in tabs if has(t, pyatspi.STATE_SELECTED)] or [t.name for t in tabs]
     page = None
     unnamed_pane = False
+    kept_out_of_dialog_text = False
     obj = leaf.parent
     while obj is not None and obj != dialog:
         role = obj.getRoleName()
@@ -261,11 +262,18 @@ def check_page(dialog, leaf):
             unnamed_pane = True
         if role == 'panel' and (obj.name or '').strip() and page is None:
             page = obj.name
+        # A screen reader leaves the labels inside these out of the text it reads with the
+        # dialog; the page reads them itself when the focus enters it.
+        if page is not None and role in ('split pane', 'scroll pane'):
+            kept_out_of_dialog_text = True
         obj = obj.parent
     if page is None:
         return {'page': 'the focus is in no named page'}
     if unnamed_pane:
         return {'page': 'an unnamed layered pane lies around page %r' % page}
+    if not kept_out_of_dialog_text:
+        return {'page': 'the texts of page %r are read with the dialog and again with the page'
+                % page}
     if page not in shown:
         return {'page': 'the focus is in page %r, the tab shown is %r' % (page, shown[0])}
     return {}

@@ -259,7 +259,7 @@ TEST_F(DialogKitTest, TabPagesAreNamedGroupsInAStackTheScreenReaderSkips) {
     ASSERT_NE(stack, nullptr);
     QAccessibleInterface* pages = QAccessible::queryAccessibleInterface(stack);
     ASSERT_NE(pages, nullptr);
-    EXPECT_EQ(pages->role(), QAccessible::Client);
+    EXPECT_EQ(pages->role(), QAccessible::Splitter);
     ASSERT_EQ(pages->childCount(), 1);
     EXPECT_EQ(pages->child(0)->object(), second);
     EXPECT_EQ(pages->indexOfChild(QAccessible::queryAccessibleInterface(second)), 0);
