@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
+#include "net/checksums.h"
 #include "support/process.h"
 #include "support/temp_folder.h"
-#include "updater/checksums.h"
 #include "updater/script_launcher.h"
 #include "updater/update_script.h"
 
@@ -20,6 +20,8 @@ namespace lumen::updater {
 namespace {
 
 namespace fs = std::filesystem;
+using net::ListedDigest;
+using net::Sha256OfFile;
 using testing::ReadFile;
 using testing::TempFolder;
 using testing::WriteFile;
