@@ -9,8 +9,11 @@
 #include <optional>
 #include <thread>
 
+#include "base/command_ids.h"
 #include "net/checksums.h"
 #include "net/web_test_env.h"
+#include "shell/switchboard.h"
+#include "shell/youtube_routes.h"
 #include "store/ini_document.h"
 #include "support/temp_folder.h"
 #include "youtube/ytdlp_runner.h"
@@ -424,6 +427,31 @@ TEST_F(YtdlpUpdateTest, TheRunInstallsIntoTheDataFolderAndTheTagIsStored) {
     EXPECT_EQ(kept.Get("Playback", "Volume"), "40");
     WriteFile(ini, "[YouTube]\nYtdlpVersion=" + std::string(80, '7') + "\n");
     EXPECT_EQ(ReadYtdlpVersion(ini), std::string(63, '7'));
+}
+
+// On the main thread: only an installation stores its tag, in the settings file as it is; the
+// exit sequence stops a thread still waiting for its start.
+TEST_F(YtdlpUpdateTest, TheMainThreadStoresTheTagOfAnInstallationOnly) {
+    const fs::path ini = scratch_ / "Lumenplayer.ini";
+    WriteFile(ini, "[YouTube]\nYtdlpVersion=2000.01.01\n");
+    Switchboard switchboard;
+    YtdlpSelfUpdate update({}, std::chrono::hours(1));
+    RegisterYtdlpUpdateRoutes(switchboard, update, ini);
+    struct Case {
+        Result result;
+        const char* stored;
+    };
+    for (const Case c : {Case{Result::kNotVerified, "2000.01.01"},
+                         Case{Result::kUpToDate, "2000.01.01"}, Case{Result::kInstalled, kTag}}) {
+        YtdlpUpdateOutcome outcome;
+        outcome.result = c.result;
+        outcome.tag = kTag;
+        switchboard.PostMessage(msg::kYtdlpUpdated, 0, 0, outcome);
+        switchboard.ProcessPosted();
+        EXPECT_EQ(ReadYtdlpVersion(ini), c.stored);
+    }
+    update.StartYtdlpUpdate();
+    EXPECT_TRUE(switchboard.RunExitSequence());  // returns although the delay is an hour
 }
 
 }  // namespace
