@@ -38,6 +38,7 @@
 #include "ui/qt_ui_port.h"
 #include "ui/radio/station_dialog.h"
 #include "ui/scheduler/scheduled_event_dialog.h"
+#include "ui/updater/update_progress_dialog.h"
 #include "ui/youtube/youtube_dialog.h"
 
 namespace {
@@ -129,6 +130,21 @@ const DialogRow kDialogs[] = {
     {"add-podcast", "",
      [](QtUiPort& ui) {
          lumen::podcasts::AddPodcastDialog dialog(ui);
+         dialog.exec();
+     }},
+    {"update-question", "",
+     [](QtUiPort&) {
+         lumen::updater::QtUpdaterDialogs dialogs(nullptr);
+         dialogs.AskToInstall(LookUpText("Update Available"),
+                              LookUpText("A new version of Lumenplayer is available!"));
+     }},
+    // Cancel only asks the download to stop; the updater closes the window once it has.
+    {"downloading-update", "",
+     [](QtUiPort&) {
+         lumen::updater::UpdateProgressDialog dialog([&dialog] {
+             QTimer::singleShot(0, &dialog, [&dialog] { dialog.done(QDialog::Rejected); });
+         });
+         dialog.ShowProgress(40, "Downloading: 1.0 MB / 2.5 MB (40%)");
          dialog.exec();
      }},
     {"options-playback", "", [](QtUiPort&) { OpenOptions(0); }},
