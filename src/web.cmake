@@ -15,6 +15,7 @@ target_sources(lumen_core PRIVATE
     "${CMAKE_CURRENT_LIST_DIR}/radio/station_search.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/podcasts/database_subscriptions.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/podcasts/download_queue.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/podcasts/download_progress.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/podcasts/episode_files.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/podcasts/episode_lines.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/podcasts/feed_credentials.cpp"

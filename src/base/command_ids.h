@@ -73,6 +73,7 @@ inline constexpr int kAddBookmark = 800;
 inline constexpr int kBookmarks = 801;
 inline constexpr int kRecord = 820;
 inline constexpr int kPodcasts = 940;
+inline constexpr int kDownloadProgress = 941;  // the episode downloads, spoken
 inline constexpr int kSongHistory = 990;
 // The Global Hotkeys page in a window of its own, until the options dialog hosts it.
 inline constexpr int kGlobalHotkeys = 991;

@@ -40,11 +40,17 @@ std::string HttpGetTextWithCredentials(const std::string& url, const std::string
 // empty for 0.
 std::string WinInetErrorText(std::uint32_t code);
 
+// How far an episode download has come: written by the transfer, read from any thread.
+struct TransferCounts {
+    std::atomic<std::uint64_t> written{0};
+    std::atomic<std::uint64_t> length{0};  // from the response header; 0 while unknown
+};
+
 // Episode download: creates the destination's folder (one level), writes the body in 8192-byte
 // blocks, 60-second time-outs. A set `cancel` flag, or a failed transfer, deletes the partial
-// file and gives false.
+// file and gives false. `counts`, when given, follows the body as it is written.
 bool DownloadUrlToFile(const std::string& url, const std::filesystem::path& destination,
-                       const std::atomic<bool>& cancel);
+                       const std::atomic<bool>& cancel, TransferCounts* counts = nullptr);
 
 // Whole URL, 4095-byte blocks each taken up to its first zero byte. Empty on failure.
 std::string FetchApiText(const std::string& url);

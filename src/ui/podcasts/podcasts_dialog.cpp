@@ -19,6 +19,7 @@
 #include "playback/chapters.h"
 #include "playlist/playlist.h"
 #include "podcasts/database_subscriptions.h"
+#include "podcasts/download_progress.h"
 #include "podcasts/download_queue.h"
 #include "podcasts/episode_files.h"
 #include "podcasts/episode_lines.h"
@@ -137,6 +138,10 @@ PodcastsDialog::PodcastsDialog(UiPort& ui, QWidget* parent)
 
     auto* refresh = new QShortcut(QKeySequence(Qt::Key_F5), this);
     connect(refresh, &QShortcut::activated, this, [this] { Refresh(); });
+    // The main window's key for the download progress works here too; a held key says it once.
+    auto* progress = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D), this);
+    progress->setAutoRepeat(false);
+    connect(progress, &QShortcut::activated, this, [this] { SpeakDownloadProgress(); });
 
     choose_opml_file = [this](bool save) {
         const QString filter = "OPML (*.opml *.xml)";
@@ -437,6 +442,10 @@ void PodcastsDialog::Download(const std::vector<int>& rows, bool all) {
         Say(Counted("Downloading %d episodes, %d skipped", {jobs, plan.skipped}));
     else
         Say(Counted("Downloading %d episodes", {jobs}));
+}
+
+void PodcastsDialog::SpeakDownloadProgress() {
+    Say(EpisodeDownloadProgressText());
 }
 
 void PodcastsDialog::ExportOpmlFile() {
