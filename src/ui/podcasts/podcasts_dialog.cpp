@@ -30,6 +30,7 @@
 #include "store/settings_file.h"
 #include "ui/kit/list_box.h"
 #include "ui/kit/qt_text.h"
+#include "ui/kit/tab_page.h"
 #include "ui/podcasts/add_podcast_dialog.h"
 #include "ui/podcasts/background_task.h"
 
@@ -156,8 +157,7 @@ PodcastsDialog::PodcastsDialog(UiPort& ui, QWidget* parent)
 }
 
 void PodcastsDialog::BuildSubscriptionsTab() {
-    auto* page = new QWidget(tabs_);
-    page->setObjectName("subscriptionsPage");
+    auto* page = new kit::TabPage(tabs_, "subscriptionsPage", Tr("Subscriptions"));
     auto* columns = new QHBoxLayout;
     auto* left = new QVBoxLayout;
     subscriptions_list_ = new kit::ListBox(page, "subscriptionList", QString());
@@ -210,8 +210,7 @@ void PodcastsDialog::BuildSubscriptionsTab() {
 }
 
 void PodcastsDialog::BuildSearchTab() {
-    auto* page = new QWidget(tabs_);
-    page->setObjectName("searchPage");
+    auto* page = new kit::TabPage(tabs_, "searchPage", Tr("Search"));
     auto* layout = new QVBoxLayout(page);
     auto* search_row = new QHBoxLayout;
     search_edit_ = new QLineEdit(page);

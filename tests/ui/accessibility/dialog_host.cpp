@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -241,6 +243,23 @@ const FaultyRow kFaultyDialogs[] = {
              list->setCurrentRow(std::min(row, list->count() - 1));
              return true;
          });
+     }},
+    {"plain-tab-pages", "", "page",
+     [](QDialog& dialog, QVBoxLayout& layout) {
+         // Pages that are plain widgets: the screen reader skips them and never says which
+         // page the focus went to.
+         auto* tabs = new QTabWidget(&dialog);
+         tabs->tabBar()->setFocusPolicy(Qt::NoFocus);
+         for (const char* title : {"First", "Second"}) {
+             auto* page = new QWidget(tabs);
+             auto* page_layout = new QVBoxLayout(page);
+             auto* edit = new QLineEdit(page);
+             edit->setAccessibleName(QString(title) + " text");
+             page_layout->addWidget(edit);
+             tabs->addTab(page, title);
+         }
+         layout.addWidget(tabs);
+         tabs->widget(0)->findChild<QLineEdit*>()->setFocus();
      }},
     {"escape-ignored", "", "escape",
      [](QDialog& dialog, QVBoxLayout& layout) {
