@@ -3,7 +3,9 @@
 # the fuzz targets can build them alone.
 target_sources(lumen_core PRIVATE
     "${CMAKE_CURRENT_LIST_DIR}/net/cancel_scope.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/net/checksums.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/net/http_client.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/net/release_json.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/radio/directory_task.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/radio/radio_search.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/net/url_encoding.cpp"

@@ -122,6 +122,7 @@ inline constexpr int kUpdateProgress = kUser + 53;       // new byte counts of t
 inline constexpr int kUpdateDownloadEnded = kUser + 54;  // the update download ended (outcome)
 inline constexpr int kUrlOpened = kUser + 55;            // a URL opened in the background is ready
 inline constexpr int kYouTubeDownloaded = kUser + 56;    // a video's audio reached the cache
+inline constexpr int kYtdlpUpdated = kUser + 57;         // the yt-dlp update ended (outcome)
 
 // Mouse messages carried in lParam of kTrayIcon.
 inline constexpr int kTrayDoubleClick = 0x0203;

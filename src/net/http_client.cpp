@@ -646,13 +646,16 @@ bool HttpsGetBody(const std::string& host, const std::string& path, std::string&
 }
 
 bool HttpsDownloadReplace(const std::string& host, const std::string& path, const fs::path& target,
-                          int redirect_budget, const FileVerifier& verify) {
+                          int redirect_budget, const FileVerifier& verify,
+                          const std::atomic<bool>* cancel) {
     if (redirect_budget < 0) return false;
     if (!IsPlainHost(host)) return false;
+    if (cancel != nullptr && cancel->load()) return false;
     const WebConfig config = GetWebConfig();
     Request request;
     if (!request) return false;
     request.Configure(config, kReplaceBlock);
+    request.AbortWhenSet(cancel);
     const std::string url = HostUrl(true, host, path);
     curl_easy_setopt(request.get(), CURLOPT_URL, url.c_str());
 
@@ -674,7 +677,8 @@ bool HttpsDownloadReplace(const std::string& host, const std::string& path, cons
         std::string new_host;
         std::string new_path;
         if (location.empty() || !CrackUrl(location, new_host, new_path)) return false;
-        return HttpsDownloadReplace(new_host, new_path, target, redirect_budget - 1, verify);
+        return HttpsDownloadReplace(new_host, new_path, target, redirect_budget - 1, verify,
+                                    cancel);
     }
     if (status != 200) {
         CloseFile(sink.file);
@@ -683,7 +687,8 @@ bool HttpsDownloadReplace(const std::string& host, const std::string& path, cons
     if (!sink.decided) Decide(sink);  // an empty body still makes a file to verify
     if (sink.open_failed) return false;
     const bool closed = CloseFile(sink.file);
-    if (code != CURLE_OK || sink.write_failed || !closed) {
+    const bool cancelled = cancel != nullptr && cancel->load();
+    if (code != CURLE_OK || sink.write_failed || !closed || cancelled) {
         RemoveQuietly(temporary);
         return false;
     }

@@ -75,10 +75,11 @@ bool HttpsGetBody(const std::string& host, const std::string& path, std::string&
 
 // Downloads https://host/path into `target` + ".new" (32768-byte blocks), hands it to
 // `verify`, then renames it over `target`. The target is never left half-written; the
-// temporary file is deleted on every failure. Follows up to `redirect_budget` redirects.
+// temporary file is deleted on every failure. Follows up to `redirect_budget` redirects. A set
+// `cancel` flag ends the transfer, also while it waits (a failure like any other).
 using FileVerifier = std::function<bool(const std::filesystem::path& file)>;
 bool HttpsDownloadReplace(const std::string& host, const std::string& path,
                           const std::filesystem::path& target, int redirect_budget,
-                          const FileVerifier& verify);
+                          const FileVerifier& verify, const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace lumen::net
