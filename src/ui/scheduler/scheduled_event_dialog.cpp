@@ -108,7 +108,10 @@ ScheduledEventDialog::ScheduledEventDialog(UiPort& ui, const EventForm& form,
     duration_->setObjectName("durationEdit");
     duration_->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), this));
     QHBoxLayout* duration_row = AddFieldRow(Tr("D&uration:"), duration_);
+    // The unit after the field belongs to the field (its description, read with it), not a
+    // loose text the screen reader would read as the dialog opens: a label with a buddy is not.
     auto* note = new QLabel(Tr("minutes (0 = no limit)"), this);
+    note->setBuddy(duration_);
     duration_->setAccessibleDescription(note->text());
     duration_row->addWidget(note);
 
