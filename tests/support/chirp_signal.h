@@ -93,13 +93,23 @@ inline double PeakFrequencyAround(const std::vector<float>& mix, int rate, int64
     return (a + b) / 2.0;
 }
 
-// Seconds of the source heard around rendered frame `at`, looked for within 0.2 s of `guess`
-// (a negative number when the window does not fit).
+// Seconds of the source heard around rendered frame `at`, looked for within 0.2 s of `guess`;
+// `speed` is the playback rate, which moves every frequency with it. A negative number when
+// the window does not fit, or when the sound there is below half the tone's level: a
+// stretcher's sound dips for a moment where it lets the phases of a rising tone start afresh,
+// and a dip tells no frequency.
 inline double ChirpSecondsHeard(const std::vector<float>& mix, int rate, int64_t at,
-                                double window_seconds, double guess) {
-    const double hz = kChirpStart + kChirpRate * guess;
-    const double found = PeakFrequencyAround(mix, rate, at, window_seconds, hz - 60.0, hz + 60.0);
-    return found > 0.0 ? (found - kChirpStart) / kChirpRate : -1.0;
+                                double window_seconds, double guess, double speed = 1.0) {
+    const int n = static_cast<int>(window_seconds * rate);
+    const int64_t from = at - n / 2;
+    if (from < 0 || from + n > static_cast<int64_t>(mix.size()) / 2) return -1.0;
+    double power = 0.0;
+    for (int64_t i = from; i < from + n; ++i) power += double(mix[2 * i]) * mix[2 * i];
+    if (std::sqrt(power / n) < 0.5 * 0.4 / std::sqrt(2.0)) return -1.0;
+    const double hz = (kChirpStart + kChirpRate * guess) * speed;
+    const double found =
+        PeakFrequencyAround(mix, rate, at, window_seconds, hz - 60.0 * speed, hz + 60.0 * speed);
+    return found > 0.0 ? (found / speed - kChirpStart) / kChirpRate : -1.0;
 }
 
 }  // namespace lumen::testing
