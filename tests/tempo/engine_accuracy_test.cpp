@@ -38,17 +38,19 @@ struct Engine {
     // Seconds of output played at normal speed from one place of the source (SoundTouch's
     // sequence): the end of the sound may come earlier or later by that times |1 - speed|.
     double grain;
+    // The same for a single position read against the frequency of a short window (below).
+    double reading_scatter;
     // Seconds of rendered sound a frequency is read from: short, so that a reading tells one
     // moment; the cheaper preset's coarse analysis needs a longer one to show one tone.
     double window;
 };
 
 constexpr Engine kEngines[] = {
-    {kSoundTouch, false, 0, "SoundTouch", 0.01, 0.083, 0.02},
-    {kSpeedy, true, 0, "Speedy nonlinear", 0.01, 0.0, 0.02},
-    {kSpeedy, false, 0, "Speedy linear", 0.01, 0.0, 0.02},
-    {kSignalsmith, false, 0, "Signalsmith default", 0.01, 0.0, 0.02},
-    {kSignalsmith, false, 1, "Signalsmith cheaper", 0.045, 0.0, 0.06},
+    {kSoundTouch, false, 0, "SoundTouch", 0.01, 0.083, 0.0, 0.02},
+    {kSpeedy, true, 0, "Speedy nonlinear", 0.01, 0.0, 0.0, 0.02},
+    {kSpeedy, false, 0, "Speedy linear", 0.01, 0.0, 0.0, 0.02},
+    {kSignalsmith, false, 0, "Signalsmith default", 0.01, 0.0, 0.0, 0.02},
+    {kSignalsmith, false, 1, "Signalsmith cheaper", 0.045, 0.0, 0.045, 0.06},
 };
 
 EngineOptions OptionsOf(const Engine& engine) {
@@ -251,14 +253,10 @@ TEST_P(EngineAccuracy, EveryPositionReadIsWhatIsBeingHeard) {
                 return std::abs(r.frame - at) < kRate / 10;
             });
             if (near_jump) continue;
-            // What was heard at that moment, told by the frequency around it (the rate moves
-            // every frequency with it).
-            const double guess_hz = (kChirpStart + kChirpRate * r.position) * c.rate;
-            const double hz =
-                PeakFrequencyAround(render.Mix(), r.frame, GetParam().window,
-                                    guess_hz - 60.0 * c.rate, guess_hz + 60.0 * c.rate);
-            if (hz <= 0.0) continue;
-            const double heard = (hz / c.rate - kChirpStart) / kChirpRate;
+            // What was heard at that moment, told by the frequency around it.
+            const double heard = lumen::testing::ChirpSecondsHeard(
+                render.Mix(), kRate, r.frame, GetParam().window, r.position, c.rate);
+            if (heard < 0.0) continue;
             offsets.push_back(r.position - heard);
         }
         double mean = 0.0, worst = 0.0;
@@ -272,7 +270,7 @@ TEST_P(EngineAccuracy, EveryPositionReadIsWhatIsBeingHeard) {
             GetParam().name, c.tempo, c.rate, offsets.size(), mean * 1000.0, worst * 1000.0);
         EXPECT_GT(offsets.size(), 20u);
         EXPECT_LT(std::fabs(mean), 0.01) << c.tempo << " " << c.rate;
-        EXPECT_LT(worst, 0.02 + GetParam().scatter) << c.tempo << " " << c.rate;
+        EXPECT_LT(worst, 0.02 + GetParam().reading_scatter) << c.tempo << " " << c.rate;
     }
 }
 
