@@ -25,6 +25,7 @@ endif()
 
 if(LUMEN_FUZZ_CXX AND LUMEN_FUZZ_WORKS)
     set(LUMEN_FUZZ_SOURCES
+        "${PROJECT_SOURCE_DIR}/src/net/release_json.cpp"
         "${PROJECT_SOURCE_DIR}/src/net/url_encoding.cpp"
         "${PROJECT_SOURCE_DIR}/src/net/utf8_text.cpp"
         "${PROJECT_SOURCE_DIR}/src/radio/station_scan.cpp"
@@ -44,6 +45,7 @@ if(LUMEN_FUZZ_CXX AND LUMEN_FUZZ_WORKS)
                     -o "${LUMEN_FUZZ_DIR}/${target}"
             DEPENDS "${PROJECT_SOURCE_DIR}/fuzz/${target}.cpp"
                     "${PROJECT_SOURCE_DIR}/fuzz/scanner_driver.h" ${LUMEN_FUZZ_SOURCES}
+                    "${PROJECT_SOURCE_DIR}/src/net/release_json.h"
                     "${PROJECT_SOURCE_DIR}/src/net/url_encoding.h"
                     "${PROJECT_SOURCE_DIR}/src/net/utf8_text.h"
                     "${PROJECT_SOURCE_DIR}/src/radio/station_scan.h"

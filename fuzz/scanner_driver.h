@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "net/fetch_diagnostics.h"
+#include "net/release_json.h"
 #include "net/url_encoding.h"
 #include "net/utf8_text.h"
 #include "podcasts/feed_scan.h"
@@ -23,7 +24,7 @@ inline void Require(bool condition) {
     if (!condition) std::abort();
 }
 
-// Station directories, playlists, podcast search and OPML.
+// Station directories, playlists, podcast search, OPML and release answers.
 inline void RunDirectoryScanners(std::string_view bytes) {
     const std::string text = net::DecodeBodyText(bytes);
     Require(net::DecodeBodyText(text) == text);
@@ -51,6 +52,10 @@ inline void RunDirectoryScanners(std::string_view bytes) {
         Require(!r.name.empty() && !r.feed_url.empty() && r.image_url.empty());
     for (const auto& f : podcasts::ScanOpmlFeeds(text)) Require(!f.url.empty());
     podcasts::OpmlEscape(text, false);
+
+    for (const auto& asset : net::ReleaseAssets(text))
+        Require(asset.name.size() < text.size() && asset.url.size() < text.size());
+    Require(net::ReadField(text, "tag_name").size() <= text.size());
 }
 
 // Feeds, descriptions and chapter documents.

@@ -3,7 +3,9 @@
 # the fuzz targets can build them alone.
 target_sources(lumen_core PRIVATE
     "${CMAKE_CURRENT_LIST_DIR}/net/cancel_scope.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/net/checksums.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/net/http_client.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/net/release_json.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/radio/directory_task.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/radio/radio_search.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/net/url_encoding.cpp"
@@ -13,6 +15,7 @@ target_sources(lumen_core PRIVATE
     "${CMAKE_CURRENT_LIST_DIR}/radio/station_search.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/podcasts/database_subscriptions.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/podcasts/download_queue.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/podcasts/download_progress.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/podcasts/episode_files.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/podcasts/episode_lines.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/podcasts/feed_credentials.cpp"

@@ -16,6 +16,7 @@ add_custom_target(lumen_web_certs DEPENDS "${LUMEN_WEB_CERT_DIR}/server.pem")
 add_executable(lumen_web_tests
     "${CMAKE_CURRENT_LIST_DIR}/net/test_http_server.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/net/http_client_test.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/net/checksums_test.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/net/utf8_text_test.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/net/scanner_mutation_test.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/net/stream_tls_test.cpp"

@@ -73,6 +73,7 @@ inline constexpr int kAddBookmark = 800;
 inline constexpr int kBookmarks = 801;
 inline constexpr int kRecord = 820;
 inline constexpr int kPodcasts = 940;
+inline constexpr int kDownloadProgress = 941;  // the episode downloads, spoken
 inline constexpr int kSongHistory = 990;
 // The Global Hotkeys page in a window of its own, until the options dialog hosts it.
 inline constexpr int kGlobalHotkeys = 991;
@@ -121,6 +122,7 @@ inline constexpr int kUpdateProgress = kUser + 53;       // new byte counts of t
 inline constexpr int kUpdateDownloadEnded = kUser + 54;  // the update download ended (outcome)
 inline constexpr int kUrlOpened = kUser + 55;            // a URL opened in the background is ready
 inline constexpr int kYouTubeDownloaded = kUser + 56;    // a video's audio reached the cache
+inline constexpr int kYtdlpUpdated = kUser + 57;         // the yt-dlp update ended (outcome)
 
 // Mouse messages carried in lParam of kTrayIcon.
 inline constexpr int kTrayDoubleClick = 0x0203;

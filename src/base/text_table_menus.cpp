@@ -17,6 +17,8 @@ std::span<const TextRow> MenuDialogTexts() {
         {"&Radio...\tCtrl+R", nullptr, "&Radio...\tCtrl+R"},
         {"&Add Stream to Favorites...\tCtrl+D", nullptr, "&Ajouter le flux aux favoris...\tCtrl+D"},
         {"&Podcasts...\tCtrl+Shift+P", nullptr, "&Podcasts...\tCtrl+Shift+P"},
+        {"&Download Progress\tCtrl+Shift+D", nullptr,
+         "Pro&gression des téléchargements\tCtrl+Shift+D"},
         {"&Schedule...\tCtrl+S", nullptr, "Planifi&cation...\tCtrl+S"},
         {"Song &History...\tCtrl+Shift+H", nullptr, "&Historique des titres...\tCtrl+Shift+H"},
         {"Recent &Files", nullptr, "&Fichiers récents"},

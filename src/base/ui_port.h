@@ -25,6 +25,14 @@ struct ClipboardData {
     std::string text;
 };
 
+// Where a pop-up menu opens.
+enum class PopupPlace {
+    kPointer,  // at the mouse pointer
+    // At the pointer while it is over the main window, otherwise 20 pixels right of and 40
+    // below the window's top-left corner (a menu opened by a key, the pointer elsewhere).
+    kPointerOverWindow,
+};
+
 // The program's dialogs that logic opens by name.
 enum class DialogId {
     kBookmarks,
@@ -60,9 +68,13 @@ public:
                                                        const std::vector<std::string>& filters,
                                                        bool multiple) = 0;
     virtual std::string ChooseFolder(const std::string& title) = 0;
-    // A pop-up menu at the pointer; the chosen command, or 0.
-    virtual int ShowPopupMenu(const std::string& title,
-                              const std::vector<PopupMenuItem>& items) = 0;
+    // A pop-up menu at `place`; the chosen command, or 0.
+    virtual int ShowPopupMenu(const std::string& title, const std::vector<PopupMenuItem>& items,
+                              PopupPlace place) = 0;
+    // A pop-up menu at the pointer.
+    int ShowPopupMenu(const std::string& title, const std::vector<PopupMenuItem>& items) {
+        return ShowPopupMenu(title, items, PopupPlace::kPointer);
+    }
     virtual ClipboardData ReadClipboard() = 0;
     // Runs one of the program's dialogs modally over the main window.
     virtual void OpenDialog(DialogId dialog) = 0;

@@ -336,6 +336,8 @@ std::string GetTextByHost(const std::string& url, const std::string* user_name,
 struct FileSink {
     std::FILE* file = nullptr;
     const std::atomic<bool>* cancel = nullptr;
+    const Request* request = nullptr;
+    TransferCounts* counts = nullptr;
     bool cancelled = false;
     bool write_failed = false;
 };
@@ -351,6 +353,12 @@ size_t WriteToFile(char* data, size_t size, size_t count, void* user) {
     if (std::fwrite(data, 1, length, sink->file) != length) {
         sink->write_failed = true;
         return 0;
+    }
+    if (sink->counts != nullptr) {
+        // Redirect bodies never reach here: the header read now is the episode's.
+        if (sink->counts->length.load() == 0 && sink->request != nullptr)
+            sink->counts->length.store(sink->request->ContentLength());
+        sink->counts->written.fetch_add(length);
     }
     return length;
 }
@@ -492,7 +500,7 @@ std::string HttpGetTextWithCredentials(const std::string& url, const std::string
 }
 
 bool DownloadUrlToFile(const std::string& url, const fs::path& destination,
-                       const std::atomic<bool>& cancel) {
+                       const std::atomic<bool>& cancel, TransferCounts* counts) {
     if (!IsHttpUrl(url)) return false;
     if (destination.has_parent_path()) {
         std::error_code ec;
@@ -508,6 +516,8 @@ bool DownloadUrlToFile(const std::string& url, const fs::path& destination,
 
     FileSink sink;
     sink.cancel = &cancel;
+    sink.request = &request;
+    sink.counts = counts;
     sink.file = std::fopen(destination.c_str(), "wb");
     if (sink.file == nullptr) return false;
     curl_easy_setopt(request.get(), CURLOPT_WRITEFUNCTION, &WriteToFile);
@@ -636,13 +646,16 @@ bool HttpsGetBody(const std::string& host, const std::string& path, std::string&
 }
 
 bool HttpsDownloadReplace(const std::string& host, const std::string& path, const fs::path& target,
-                          int redirect_budget, const FileVerifier& verify) {
+                          int redirect_budget, const FileVerifier& verify,
+                          const std::atomic<bool>* cancel) {
     if (redirect_budget < 0) return false;
     if (!IsPlainHost(host)) return false;
+    if (cancel != nullptr && cancel->load()) return false;
     const WebConfig config = GetWebConfig();
     Request request;
     if (!request) return false;
     request.Configure(config, kReplaceBlock);
+    request.AbortWhenSet(cancel);
     const std::string url = HostUrl(true, host, path);
     curl_easy_setopt(request.get(), CURLOPT_URL, url.c_str());
 
@@ -664,7 +677,8 @@ bool HttpsDownloadReplace(const std::string& host, const std::string& path, cons
         std::string new_host;
         std::string new_path;
         if (location.empty() || !CrackUrl(location, new_host, new_path)) return false;
-        return HttpsDownloadReplace(new_host, new_path, target, redirect_budget - 1, verify);
+        return HttpsDownloadReplace(new_host, new_path, target, redirect_budget - 1, verify,
+                                    cancel);
     }
     if (status != 200) {
         CloseFile(sink.file);
@@ -673,7 +687,8 @@ bool HttpsDownloadReplace(const std::string& host, const std::string& path, cons
     if (!sink.decided) Decide(sink);  // an empty body still makes a file to verify
     if (sink.open_failed) return false;
     const bool closed = CloseFile(sink.file);
-    if (code != CURLE_OK || sink.write_failed || !closed) {
+    const bool cancelled = cancel != nullptr && cancel->load();
+    if (code != CURLE_OK || sink.write_failed || !closed || cancelled) {
         RemoveQuietly(temporary);
         return false;
     }

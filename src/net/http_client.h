@@ -40,11 +40,17 @@ std::string HttpGetTextWithCredentials(const std::string& url, const std::string
 // empty for 0.
 std::string WinInetErrorText(std::uint32_t code);
 
+// How far an episode download has come: written by the transfer, read from any thread.
+struct TransferCounts {
+    std::atomic<std::uint64_t> written{0};
+    std::atomic<std::uint64_t> length{0};  // from the response header; 0 while unknown
+};
+
 // Episode download: creates the destination's folder (one level), writes the body in 8192-byte
 // blocks, 60-second time-outs. A set `cancel` flag, or a failed transfer, deletes the partial
-// file and gives false.
+// file and gives false. `counts`, when given, follows the body as it is written.
 bool DownloadUrlToFile(const std::string& url, const std::filesystem::path& destination,
-                       const std::atomic<bool>& cancel);
+                       const std::atomic<bool>& cancel, TransferCounts* counts = nullptr);
 
 // Whole URL, 4095-byte blocks each taken up to its first zero byte. Empty on failure.
 std::string FetchApiText(const std::string& url);
@@ -69,10 +75,11 @@ bool HttpsGetBody(const std::string& host, const std::string& path, std::string&
 
 // Downloads https://host/path into `target` + ".new" (32768-byte blocks), hands it to
 // `verify`, then renames it over `target`. The target is never left half-written; the
-// temporary file is deleted on every failure. Follows up to `redirect_budget` redirects.
+// temporary file is deleted on every failure. Follows up to `redirect_budget` redirects. A set
+// `cancel` flag ends the transfer, also while it waits (a failure like any other).
 using FileVerifier = std::function<bool(const std::filesystem::path& file)>;
 bool HttpsDownloadReplace(const std::string& host, const std::string& path,
                           const std::filesystem::path& target, int redirect_budget,
-                          const FileVerifier& verify);
+                          const FileVerifier& verify, const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace lumen::net

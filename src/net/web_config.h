@@ -18,6 +18,13 @@ struct DirectoryHosts {
     std::string itunes = "itunes.apple.com";
 };
 
+// The code-hosting service that publishes yt-dlp's releases: its REST API host and its web
+// host, both over https on port 443.
+struct CodeHosts {
+    std::string api = "api.github.com";
+    std::string web = "github.com";
+};
+
 struct NetLimits {
     // No request may block its thread for ever: a connection that cannot be made in this time
     // fails, and so does a transfer that moves no byte for `stall_seconds`.
@@ -41,6 +48,7 @@ struct NetTestOptions {
 
 struct WebConfig {
     DirectoryHosts hosts;
+    CodeHosts code;
     NetLimits limits;
     NetTestOptions test;
 };

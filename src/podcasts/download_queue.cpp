@@ -40,6 +40,7 @@ bool DownloadQueue::Accept(const std::string& url, const fs::path& path) {
     job.url = url;
     job.path = path;
     job.cancel = std::make_shared<std::atomic<bool>>(false);
+    job.counts = std::make_shared<net::TransferCounts>();
     pending_.push_back(std::move(job));
     return true;
 }
@@ -68,9 +69,10 @@ void DownloadQueue::EnqueueDownloads(const std::vector<EpisodeDownload>& downloa
 }
 
 void DownloadQueue::RunTransfer(int id, const std::string& url, const fs::path& path,
-                                const std::atomic<bool>& cancel) const {
+                                const std::atomic<bool>& cancel,
+                                net::TransferCounts& counts) const {
     const fs::path partial = PartialDownloadPath(path);
-    bool ok = ports_.transfer(url, partial, cancel);
+    bool ok = ports_.transfer(url, partial, cancel, &counts);
     std::error_code ec;
     if (ok && !cancel.load()) {
         fs::rename(partial, path, ec);
@@ -92,9 +94,9 @@ void DownloadQueue::StartJobs() {
             Job job = std::move(pending_.front());
             pending_.pop_front();
             try {
-                job.thread =
-                    std::thread([this, id = job.id, url = job.url, path = job.path,
-                                 cancel = job.cancel] { RunTransfer(id, url, path, *cancel); });
+                job.thread = std::thread(
+                    [this, id = job.id, url = job.url, path = job.path, cancel = job.cancel,
+                     counts = job.counts] { RunTransfer(id, url, path, *cancel, *counts); });
             } catch (const std::system_error&) {
                 not_started.push_back(job.id);
             }
@@ -156,11 +158,9 @@ void DownloadQueue::CancelAllDownloads() {
 DownloadQueueState DownloadQueue::State() const {
     DownloadQueueState state;
     std::lock_guard guard(lock_);
-    for (const auto& [id, job] : active_) {
-        std::error_code ec;
-        const std::uintmax_t size = fs::file_size(PartialDownloadPath(job.path), ec);
-        state.active.push_back({id, job.path, ec ? 0 : size});
-    }
+    for (const auto& [id, job] : active_)
+        state.active.push_back(
+            {id, job.path, job.counts->written.load(), job.counts->length.load()});
     state.pending = static_cast<int>(pending_.size());
     state.batch_total = batch_total_;
     state.completed = completed_;

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "net/http_client.h"
 #include "podcasts/episode_files.h"
 
 namespace lumen::podcasts {
@@ -29,9 +30,10 @@ struct DownloadQueuePorts {
     // Main thread: the summary, spoken with interruption.
     std::function<void(const std::string& text)> speak;
     // Worker thread: the transfer itself; false on failure. It deletes its partial file when
-    // it fails or `cancel` is set. By default net::DownloadUrlToFile.
+    // it fails or `cancel` is set, and keeps `counts` up to date as it writes. By default
+    // net::DownloadUrlToFile.
     std::function<bool(const std::string& url, const std::filesystem::path& destination,
-                       const std::atomic<bool>& cancel)>
+                       const std::atomic<bool>& cancel, net::TransferCounts* counts)>
         transfer;
 };
 
@@ -40,6 +42,7 @@ struct DownloadProgress {
     int id = 0;
     std::filesystem::path path;  // the final name
     std::uintmax_t bytes = 0;    // written so far
+    std::uintmax_t length = 0;   // the whole episode; 0 while unknown
 };
 
 struct DownloadQueueState {
@@ -71,7 +74,8 @@ public:
     // At exit: running transfers are told to stop and their workers joined; pending jobs go.
     void CancelAllDownloads();
 
-    // Any thread.
+    // Any thread: a consistent snapshot, taken under the queue's lock (the byte counts are
+    // atomics the workers update).
     DownloadQueueState State() const;
     bool Idle() const;
 
@@ -81,13 +85,14 @@ private:
         std::string url;
         std::filesystem::path path;
         std::shared_ptr<std::atomic<bool>> cancel;
+        std::shared_ptr<net::TransferCounts> counts;  // shared with the worker
         std::thread thread;
     };
     bool QueuedOrRunning(const std::string& url) const;                      // lock held
     bool Accept(const std::string& url, const std::filesystem::path& path);  // lock held
     void StartJobs();
     void RunTransfer(int id, const std::string& url, const std::filesystem::path& path,
-                     const std::atomic<bool>& cancel) const;
+                     const std::atomic<bool>& cancel, net::TransferCounts& counts) const;
 
     DownloadQueuePorts ports_;
     mutable std::mutex lock_;

@@ -55,6 +55,7 @@ const std::vector<Accelerator>& AcceleratorTable() {
             {kModCtrl, 'M', cmd::kBookmarks},
             {kModNone, 'R', cmd::kRecord},
             {kModCtrl | kModShift, 'P', cmd::kPodcasts},
+            {kModCtrl | kModShift, 'D', cmd::kDownloadProgress},
             {kModCtrl | kModShift, 'H', cmd::kSongHistory},
             {kModNone, kKeyF11, cmd::kFullscreen},
             {kModCtrl | kModShift, 'A', cmd::kCycleAudioTrack},

@@ -45,6 +45,7 @@
 #include "video/video_engine.h"
 #include "video/video_open.h"
 #include "video/video_surface.h"
+#include "youtube/ytdlp_update_thread.h"
 
 namespace lumen {
 
@@ -73,7 +74,18 @@ Application::Application(ApplicationPorts ports, store::Settings& settings,
     RegisterPresetCommands(switchboard_.commands(), *ports_.ui);
     ConnectPlayback();
     CreateUpdater();
+    CreateYtdlpUpdate();
     RegisterExitSequence();
+}
+
+void Application::CreateYtdlpUpdate() {
+    youtube::YtdlpUpdatePorts ports;
+    ports.installed_version = [file = settings_file_] { return youtube::ReadYtdlpVersion(file); };
+    ports.finished = [this](youtube::YtdlpUpdateOutcome outcome) {
+        switchboard_.PostMessage(msg::kYtdlpUpdated, 0, 0, std::move(outcome));
+    };
+    ytdlp_update_ = std::make_unique<youtube::YtdlpSelfUpdate>(std::move(ports));
+    RegisterYtdlpUpdateRoutes(switchboard_, *ytdlp_update_, settings_file_);
 }
 
 void Application::CreateUpdater() {
@@ -96,7 +108,8 @@ void Application::CreateUpdater() {
 }
 
 Application::~Application() {
-    updater_.reset();                      // its workers post to the switchboard: they end first
+    ytdlp_update_.reset();                 // its thread posts to the switchboard: it ends first
+    updater_.reset();                      // so do the updater's workers
     youtube_.reset();                      // so do these
     podcasts::ShutdownEpisodeDownloads();  // and the episode downloads
     // The hooks point into this object: nothing may call them once it is gone. The speech
@@ -270,6 +283,7 @@ bool Application::InitialiseWindow() {
     events::Publish(events::ShuffleChanged{settings_.shuffle});
     events::Publish(events::PlayStateChanged{});
     updater_->StartStartupUpdateCheck();
+    ytdlp_update_->StartYtdlpUpdate();
     return true;
 }
 

@@ -26,6 +26,9 @@ class UpdaterDialogs;
 }  // namespace updater
 class ShellWindow;
 class YouTubePlayback;
+namespace youtube {
+class YtdlpSelfUpdate;
+}
 class TimerPort;
 class UiPort;
 
@@ -55,8 +58,8 @@ public:
     YouTubePlayback& youtube() { return *youtube_; }
 
     // While the main window is created: audio output, database, speech queue, timers, creation
-    // time, first item, the update check at start-up. False when audio output cannot be
-    // started.
+    // time, first item, the update check at start-up, then the yt-dlp update. False when audio
+    // output cannot be started.
     bool InitialiseWindow();
 
     StatusSnapshot CurrentStatus() const;
@@ -65,6 +68,7 @@ public:
 private:
     void RegisterRoutes();
     void CreateUpdater();
+    void CreateYtdlpUpdate();
     void ConnectPlayback();
     void RegisterExitSequence();
     void OpenDocument(int command);
@@ -77,6 +81,7 @@ private:
     Switchboard switchboard_;
     HandOverReceiver hand_over_;
     std::unique_ptr<YouTubePlayback> youtube_;
+    std::unique_ptr<youtube::YtdlpSelfUpdate> ytdlp_update_;
     std::unique_ptr<updater::Updater> updater_;  // last: its workers stop before the rest goes
 };
 

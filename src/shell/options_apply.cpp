@@ -7,6 +7,7 @@
 #include "audio/audio_library.h"
 #include "base/text_table.h"
 #include "base/ui_port.h"
+#include "effects/convolver.h"
 #include "effects/effect_chain.h"
 #include "effects/effect_index.h"
 #include "effects/reverb_stage.h"
@@ -117,6 +118,11 @@ bool ApplyOptions(const store::Settings& chosen, std::span<const store::SettingR
     }
     if (ports.settings_file.empty()) return false;
     return store::SaveSettings(ports.settings_file, s);
+}
+
+bool TakeImpulseResponse(const std::string& path) {
+    store::AppSettings().convolution_ir = path;
+    return effects::LoadImpulseResponse(path);
 }
 
 }  // namespace lumen

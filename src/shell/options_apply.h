@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <string>
 
 namespace lumen {
 
@@ -31,5 +32,10 @@ struct OptionsPorts {
 // Returns whether the settings file was written.
 bool ApplyOptions(const store::Settings& chosen, std::span<const store::SettingRow* const> rows,
                   std::optional<int> device, const OptionsPorts& ports);
+
+// The "..." of the impulse response, which acts at once whatever becomes of the dialog: `path`
+// becomes the setting and is loaded into the convolution reverb, which the playing stream then
+// uses from its next block. False when the file cannot be loaded; the response in use stays.
+bool TakeImpulseResponse(const std::string& path);
 
 }  // namespace lumen

@@ -3,6 +3,7 @@
 #include "base/command_ids.h"
 #include "base/command_table.h"
 #include "base/ui_port.h"
+#include "podcasts/download_progress.h"
 #include "podcasts/download_queue.h"
 #include "shell/switchboard.h"
 #include "speech/speech_queue.h"
@@ -12,6 +13,9 @@ namespace lumen {
 void RegisterPodcastRoutes(Switchboard& s, UiPort& ui) {
     s.commands().Add(
         MakeCommand(cmd::kPodcasts, "Podcasts", [&ui] { ui.OpenDialog(DialogId::kPodcasts); }));
+    s.commands().Add(MakeCommand(cmd::kDownloadProgress, "Download Progress", [] {
+        speech::speak(podcasts::EpisodeDownloadProgressText(), true);
+    }));
 
     podcasts::DownloadQueuePorts ports;
     ports.post_finished = [&s](int id, bool success) {

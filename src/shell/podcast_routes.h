@@ -1,5 +1,6 @@
-// Podcasts on the switchboard: the Podcasts command, the results the episode downloads post,
-// and their step of the exit sequence (running transfers cancelled, workers joined).
+// Podcasts on the switchboard: the Podcasts command, the download progress read on demand,
+// the results the episode downloads post, and their step of the exit sequence (running
+// transfers cancelled, workers joined).
 #pragma once
 
 namespace lumen {

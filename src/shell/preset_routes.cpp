@@ -69,7 +69,8 @@ void RegisterPresetCommands(CommandTable& commands, UiPort& ui) {
                     [&ui, &commands] {
                         const int chosen =
                             ui.ShowPopupMenu(text::LookUpText("Effects"),
-                                             PresetMenuItems(effects::ReadPresetNames()));
+                                             PresetMenuItems(effects::ReadPresetNames()),
+                                             PopupPlace::kPointerOverWindow);
                         if (chosen != 0) commands.Run(chosen);
                     }),
         MakeCommandRange(cmd::kLoadPresetFirst, cmd::kLoadPresetLast, "Load Preset",

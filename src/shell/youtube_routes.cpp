@@ -12,6 +12,7 @@
 #include "video/mpv_library.h"
 #include "youtube/audio_cache.h"
 #include "youtube/ytdlp_runner.h"
+#include "youtube/ytdlp_update_thread.h"
 
 namespace lumen {
 
@@ -90,6 +91,20 @@ void RegisterYouTubeRoutes(Switchboard& s, UiPort& ui, YouTubePlayback& playback
         playback.Shutdown();
         youtube::CleanupYouTubeTemp();
     });
+}
+
+void RegisterYtdlpUpdateRoutes(Switchboard& s, youtube::YtdlpSelfUpdate& update,
+                               const std::filesystem::path& settings_file) {
+    s.OnMessage(msg::kYtdlpUpdated, [settings_file](PostedMessage& m) {
+        const auto* outcome = std::any_cast<youtube::YtdlpUpdateOutcome>(&m.payload);
+        if (outcome == nullptr ||
+            outcome->result != youtube::YtdlpUpdateOutcome::Result::kInstalled)
+            return;
+        if (!youtube::StoreYtdlpVersion(settings_file, outcome->tag))
+            Log("YTDLP", "The installed yt-dlp version could not be written to the settings file");
+    });
+    // Before the settings are written: a download in progress stops, the old copy stays.
+    s.AddExitStep("yt-dlp update", [&update] { update.Shutdown(); });
 }
 
 }  // namespace lumen

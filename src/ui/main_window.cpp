@@ -268,13 +268,12 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         return QMainWindow::eventFilter(watched, event);
     auto* key_event = static_cast<QKeyEvent*>(event);
     // Any key pressed in one of our windows silences our speech, as the screen reader does with
-    // its own (Ctrl alone is its "stop speech" key). A key press travels up to the parents of
-    // the widget that ignores it: once per press is enough.
-    if (key_event != last_key_press_ || key_event->timestamp() != last_key_timestamp_) {
-        last_key_press_ = key_event;
-        last_key_timestamp_ = key_event->timestamp();
-        speech::SilenceSpeech();
-    }
+    // its own (Ctrl alone is its "stop speech" key). Every press reaches its top-level QWindow
+    // before the focused widget and its parents: counting it there counts it once. (Events
+    // can't be told apart by address and time stamp: with a screen reader the accessibility
+    // bridge re-posts each press as a fresh copy without a time stamp, often at the address of
+    // the previous one.)
+    if (watched->isWindowType()) speech::SilenceSpeech();
     // Accelerators act only while this window is the active one and no menu is in use; dialogs
     // are windows of their own and keep their keys.
     if (widget == nullptr || widget->window() != this || QApplication::activePopupWidget() ||

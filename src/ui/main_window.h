@@ -89,8 +89,6 @@ private:
     std::map<int, QAction*> actions_;
     std::unique_ptr<WindowRefresh> refresh_;
     bool told_no_tray_ = false;
-    const QKeyEvent* last_key_press_ = nullptr;
-    quint64 last_key_timestamp_ = 0;
 };
 
 // Our key id for a key press (see accelerators.h), or 0.

@@ -72,6 +72,10 @@ void QtUiPort::ShowTextWindow(const std::string& caption, const std::string& tex
 
 namespace {
 
+// A menu opened by a key while the pointer is elsewhere: this far from the main window's corner.
+constexpr int kPopupOffsetX = 20;
+constexpr int kPopupOffsetY = 40;
+
 // Adds `items` to `menu`; the first checked item is given back in `current`.
 void AddPopupItems(QMenu& menu, const std::vector<PopupMenuItem>& items, bool choice,
                    QAction*& current) {
@@ -96,9 +100,24 @@ void AddPopupItems(QMenu& menu, const std::vector<PopupMenuItem>& items, bool ch
     }
 }
 
+QAction* FirstEnabledAction(const QMenu& menu) {
+    for (QAction* action : menu.actions())
+        if (!action->isSeparator() && action->isEnabled() && action->isVisible()) return action;
+    return nullptr;
+}
+
 }  // namespace
 
-int QtUiPort::ShowPopupMenu(const std::string& title, const std::vector<PopupMenuItem>& items) {
+QPoint QtUiPort::PopupPosition(PopupPlace place) const {
+    const QPoint pointer = QCursor::pos();
+    if (place == PopupPlace::kPointer || main_window_ == nullptr) return pointer;
+    const QRect window = main_window_->frameGeometry();
+    if (window.contains(pointer)) return pointer;
+    return window.topLeft() + QPoint(kPopupOffsetX, kPopupOffsetY);
+}
+
+int QtUiPort::ShowPopupMenu(const std::string& title, const std::vector<PopupMenuItem>& items,
+                            PopupPlace place) {
     AccessibleMenu menu(Owner());
     // The title is never drawn on a pop-up; it is the name the screen reader says on opening.
     menu.setTitle(Q(title));
@@ -108,8 +127,11 @@ int QtUiPort::ShowPopupMenu(const std::string& title, const std::vector<PopupMen
         std::any_of(items.begin(), items.end(), [](const PopupMenuItem& i) { return i.checked; });
     QAction* current = nullptr;
     AddPopupItems(menu, items, choice, current);
+    // Opened from the keyboard, a menu with nothing highlighted gives the screen reader no
+    // focus to follow: it would say nothing until the first arrow key.
+    if (current == nullptr) current = FirstEnabledAction(menu);
     if (current != nullptr) menu.setActiveAction(current);
-    QAction* chosen = menu.exec(QCursor::pos(), current);
+    QAction* chosen = menu.exec(PopupPosition(place), current);
     return chosen != nullptr ? chosen->data().toInt() : 0;
 }
 

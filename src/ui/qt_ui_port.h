@@ -17,7 +17,9 @@ public:
                                        const std::string& label,
                                        const std::string& initial) override;
     void ShowTextWindow(const std::string& caption, const std::string& text) override;
-    int ShowPopupMenu(const std::string& title, const std::vector<PopupMenuItem>& items) override;
+    using UiPort::ShowPopupMenu;
+    int ShowPopupMenu(const std::string& title, const std::vector<PopupMenuItem>& items,
+                      PopupPlace place) override;
     ClipboardData ReadClipboard() override;
     void OpenDialog(DialogId dialog) override;
     bool AddRadioStation(const std::string& url) override;
@@ -32,6 +34,9 @@ public:
                                                const std::vector<std::string>& filters,
                                                bool multiple) override;
     std::string ChooseFolder(const std::string& title) override;
+
+    // Where a menu opened at `place` shows, in screen coordinates.
+    QPoint PopupPosition(PopupPlace place) const;
 
 private:
     QWidget* Owner() const;

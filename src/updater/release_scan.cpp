@@ -5,28 +5,16 @@
 
 #include "base/ascii_text.h"
 #include "base/text_table.h"
+#include "net/release_json.h"
 #include "updater/version_compare.h"
 
 namespace lumen::updater {
 
+using net::ReadField;
+
 namespace {
 
 constexpr std::size_t kNone = std::string_view::npos;
-
-// The index of the bracket that closes the one at `open`, counting `open_char` and
-// `close_char` without regard to quotes; kNone when it is never closed.
-std::size_t MatchingClose(std::string_view text, std::size_t open, char open_char,
-                          char close_char) {
-    int depth = 0;
-    for (std::size_t i = open; i < text.size(); ++i) {
-        if (text[i] == open_char) {
-            ++depth;
-        } else if (text[i] == close_char) {
-            if (--depth == 0) return i;
-        }
-    }
-    return kNone;
-}
 
 bool Contains(std::string_view text, std::string_view part) {
     return text.find(part) != kNone;
@@ -68,23 +56,9 @@ std::optional<std::string_view> FirstReleaseObject(std::string_view answer) {
     if (bracket == kNone) return std::nullopt;
     const std::size_t open = answer.find('{', bracket);
     if (open == kNone) return std::nullopt;
-    const std::size_t close = MatchingClose(answer, open, '{', '}');
+    const std::size_t close = net::ClosingBracket(answer, open, '{', '}');
     if (close == kNone) return std::nullopt;
     return answer.substr(open, close - open + 1);
-}
-
-std::string ReadField(std::string_view object, std::string_view key) {
-    const std::string quoted = "\"" + std::string(key) + "\"";
-    const std::size_t name = object.find(quoted);
-    if (name == kNone) return {};
-    const std::size_t colon = object.find(':', name + quoted.size());
-    if (colon == kNone) return {};
-    const std::size_t open = object.find('"', colon + 1);
-    if (open == kNone) return {};
-    std::size_t close = object.find('"', open + 1);
-    while (close != kNone && object[close - 1] == '\\') close = object.find('"', close + 1);
-    if (close == kNone) return {};
-    return std::string(object.substr(open + 1, close - open - 1));
 }
 
 std::string CommitInNotes(std::string_view notes) {
@@ -112,24 +86,11 @@ std::string ArchiveSuffix(std::string_view name) {
 
 AssetChoice ChooseAssets(std::string_view release) {
     AssetChoice choice;
-    const std::size_t key = release.find("\"assets\"");
-    if (key == kNone) return choice;
-    const std::size_t open = release.find('[', key);
-    if (open == kNone) return choice;
-    std::size_t close = MatchingClose(release, open, '[', ']');
-    if (close == kNone) close = release.size();
-    const std::string_view assets = release.substr(open, close - open);
-
     AssetChoice fallback;
     bool linux_checksums = false;
-    for (std::size_t start = assets.find('{'); start != kNone;) {
-        const std::size_t end = MatchingClose(assets, start, '{', '}');
-        if (end == kNone) break;
-        const std::string_view asset = assets.substr(start, end - start + 1);
-        start = assets.find('{', end + 1);
-
-        const std::string name = ReadField(asset, "name");
-        const std::string url = ReadField(asset, "browser_download_url");
+    for (const net::ReleaseAsset& asset : net::ReleaseAssets(release)) {
+        const std::string& name = asset.name;
+        const std::string& url = asset.url;
         const std::string lower = AsciiLower(name);
         const bool names_linux = Contains(lower, "linux");
         if (IsChecksumList(lower)) {

@@ -15,11 +15,6 @@ namespace lumen::updater {
 // braces counted without regard to quotes. nullopt when there is no such object.
 std::optional<std::string_view> FirstReleaseObject(std::string_view answer);
 
-// The raw text of the first string value of `key`: after the first `"key"`, the next ":", the
-// next double quote, up to the next double quote not preceded by a backslash. Escapes are left
-// as they are. Empty when any step finds nothing.
-std::string ReadField(std::string_view object, std::string_view key);
-
 // The digits after the first "commit " followed by at least one of [a-f0-9] in the notes, or
 // empty: the first group of the regular expression "commit ([a-f0-9]+)".
 std::string CommitInNotes(std::string_view notes);

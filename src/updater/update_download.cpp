@@ -5,15 +5,13 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <system_error>
 
 #include "base/log.h"
 #include "base/text_table.h"
+#include "net/checksums.h"
 #include "net/http_client.h"
-#include "updater/checksums.h"
 #include "updater/release_scan.h"
 #include "updater/updater_texts.h"
 
@@ -24,19 +22,12 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kRedirectBudget = 5;
-// A checksum list is a few lines; anything much longer is not one.
-constexpr std::uint64_t kChecksumListCap = 1u << 20;
 
 // A folder only this user can enter, so nobody can plant a link where the download goes.
 std::optional<fs::path> MakePrivateFolder(const fs::path& parent) {
     std::string pattern = (parent / "Lumenplayer-update-XXXXXX").native();
     if (::mkdtemp(pattern.data()) == nullptr) return std::nullopt;
     return fs::path(pattern);
-}
-
-std::string ReadWholeFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 DownloadOutcome Failure(DownloadOutcome::Result result, const char* title, std::string message) {
@@ -66,16 +57,13 @@ DownloadOutcome Cancelled() {
 DownloadOutcome DownloadInto(const fs::path& folder, const DownloadRequest& request,
                              DownloadProgressState& state, const std::function<void()>& report) {
     if (request.checksum_url.empty()) return NotVerified(kNoChecksumList);
-    const fs::path list_file = folder / "checksums";
-    const bool listed = net::DownloadFileWithProgress(
-        request.checksum_url, list_file,
-        [](std::uint64_t written, std::uint64_t) { return written <= kChecksumListCap; },
-        kRedirectBudget, &state.cancel);
-    if (state.cancel) return Cancelled();
-    if (!listed) return DownloadFailed();
-    const std::optional<std::string> expected =
-        ListedDigest(ReadWholeFile(list_file), request.archive_name);
-    if (!expected) return NotVerified(kNotInChecksumList);
+    const net::ListedDigestFetch expected =
+        net::FetchListedDigest(request.checksum_url, request.archive_name, folder / "checksums",
+                               kRedirectBudget, &state.cancel);
+    using Listed = net::ListedDigestFetch::Result;
+    if (expected.result == Listed::kCancelled) return Cancelled();
+    if (expected.result == Listed::kFailed) return DownloadFailed();
+    if (expected.result == Listed::kNotListed) return NotVerified(kNotInChecksumList);
 
     const fs::path archive = folder / ("Lumenplayer-update-" + TemporaryNameToken() +
                                        ArchiveSuffix(request.archive_name));
@@ -90,8 +78,8 @@ DownloadOutcome DownloadInto(const fs::path& folder, const DownloadRequest& requ
         kRedirectBudget, &state.cancel);
     if (state.cancel) return Cancelled();
     if (!downloaded) return DownloadFailed();
-    const std::string actual = Sha256OfFile(archive);
-    if (actual != *expected) {
+    const std::string actual = net::Sha256OfFile(archive);
+    if (actual != expected.digest) {
         LogFormat("UPDATE", "The download of %s does not match its checksum",
                   request.archive_name.c_str());
         return NotVerified(kChecksumMismatch);
@@ -119,11 +107,10 @@ DownloadOutcome DownloadUpdate(const DownloadRequest& request, DownloadProgressS
     const std::optional<fs::path> folder = MakePrivateFolder(request.temp_folder);
     if (!folder) return DownloadFailed();
     DownloadOutcome outcome = DownloadInto(*folder, request, state, report);
-    std::error_code ec;
-    if (outcome.result == DownloadOutcome::Result::kDownloaded)
-        fs::remove(*folder / "checksums", ec);
-    else
+    if (outcome.result != DownloadOutcome::Result::kDownloaded) {
+        std::error_code ec;
         fs::remove_all(*folder, ec);
+    }
     return outcome;
 }
 

@@ -14,7 +14,7 @@
 #include "updater/release_info.h"
 #include "updater/update_download.h"
 #include "updater/updater_dialogs.h"
-#include "updater/worker_threads.h"
+#include "base/worker_threads.h"
 
 namespace lumen {
 class UiPort;

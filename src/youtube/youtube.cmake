@@ -6,4 +6,6 @@ target_sources(lumen_core PRIVATE
     "${CMAKE_CURRENT_LIST_DIR}/search_results.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/youtube_search.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/ytdlp_runner.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/ytdlp_update.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/ytdlp_update_thread.cpp"
 )

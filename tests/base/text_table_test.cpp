@@ -22,10 +22,10 @@ protected:
 
 TEST_F(TextTableTest, KeyAndRegistrationCounts) {
     TextTableCounts counts = CountTexts();
-    EXPECT_EQ(counts.english_keys, 596u);
-    EXPECT_EQ(counts.french_keys, 593u);
-    EXPECT_EQ(counts.english_registrations, 702u);
-    EXPECT_EQ(counts.french_registrations, 699u);
+    EXPECT_EQ(counts.english_keys, 600u);
+    EXPECT_EQ(counts.french_keys, 597u);
+    EXPECT_EQ(counts.english_registrations, 706u);
+    EXPECT_EQ(counts.french_registrations, 703u);
 }
 
 TEST_F(TextTableTest, FrenchLookUps) {

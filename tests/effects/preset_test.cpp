@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "base/command_ids.h"
+#include "base/command_table.h"
 #include "effects/effect_switches.h"
 #include "effects_test_util.h"
 #include "shell/preset_routes.h"
+#include "support/fake_shell.h"
 #include "support/temp_folder.h"
 
 namespace lumen::effects {
@@ -140,6 +142,19 @@ TEST(PresetMenuTest, ListsTheFirstHundredInBothLists) {
         EXPECT_EQ(remove.submenu.back().command,
                   cmd::kDeletePresetFirst + static_cast<int>(c.deletable) - 1);
     }
+}
+
+// P opens the menu where the pointer is over the main window, or else near the window's
+// corner; the other pop-ups open at the pointer.
+TEST(PresetMenuTest, OpensAtThePointerOverTheWindow) {
+    text::BuildTextTables();
+    text::SetLanguage("en");
+    CommandTable commands;
+    lumen::testing::FakeUi ui;
+    RegisterPresetCommands(commands, ui);
+    ASSERT_TRUE(commands.Run(cmd::kPresetsMenu));
+    EXPECT_EQ(ui.menu_titles, std::vector<std::string>{"Effects"});
+    EXPECT_EQ(ui.menu_places, std::vector<PopupPlace>{PopupPlace::kPointerOverWindow});
 }
 
 }  // namespace

@@ -227,6 +227,14 @@ TEST_F(HttpClientTest, DownloadUrlToFileCreatesTheFolderAndWritesTheBody) {
     const fs::path target = temp_ / "Show/ep.mp3";
     ASSERT_TRUE(DownloadUrlToFile("https://cdn.test/ep.mp3", target, cancel));
     EXPECT_EQ(testing::ReadFile(target), audio);
+
+    // The counts follow the episode's body, also behind a redirect (whose page is not counted).
+    env_.http.Serve("/moved.mp3", HttpReply::Redirect(302, "https://cdn.test/ep.mp3"));
+    TransferCounts counts;
+    ASSERT_TRUE(
+        DownloadUrlToFile("http://cdn.test/moved.mp3", temp_ / "Show/again.mp3", cancel, &counts));
+    EXPECT_EQ(counts.written.load(), audio.size());
+    EXPECT_EQ(counts.length.load(), audio.size());
 }
 
 TEST_F(HttpClientTest, DownloadUrlToFileLeavesNothingBehindWhenItDoesNotFinish) {

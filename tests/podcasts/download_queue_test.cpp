@@ -7,7 +7,9 @@
 #include <deque>
 #include <mutex>
 
+#include "base/text_table.h"
 #include "net/web_test_env.h"
+#include "podcasts/download_progress.h"
 #include "podcasts/episode_files.h"
 #include "support/temp_folder.h"
 
@@ -133,6 +135,55 @@ TEST(DownloadSummary, Texts) {
     EXPECT_EQ(DownloadSummary(1, 0, 1, false), "Download failed");
     EXPECT_EQ(DownloadSummary(3, 2, 1, true), "2 complete, 1 failed");
     EXPECT_EQ(DownloadSummary(3, 3, 0, true), "3 downloads complete");
+}
+
+// ---- Progress read on demand ----------------------------------------------------------------
+
+struct ProgressCase {
+    const char* what;
+    DownloadQueueState state;
+    const char* english;
+};
+
+DownloadQueueState Running(std::vector<std::pair<std::uintmax_t, std::uintmax_t>> transfers,
+                           int pending, int batch_total, int completed, int failed) {
+    DownloadQueueState state;
+    int id = 1;
+    for (const auto& [bytes, length] : transfers)
+        state.active.push_back({id++, "episode.mp3", bytes, length});
+    state.pending = pending;
+    state.batch_total = batch_total;
+    state.completed = completed;
+    state.failed = failed;
+    return state;
+}
+
+TEST(DownloadProgressText, SaysThePlaceInTheBatchAndHowFarTheTransfersAre) {
+    text::BuildTextTables();
+    text::SetLanguage("en");
+    constexpr std::uintmax_t kMb = 1024 * 1024;
+    const ProgressCase cases[] = {
+        {"nothing queued", {}, "No downloads running"},
+        {"a finished batch", Running({}, 0, 3, 2, 1), "No downloads running"},
+        {"one at a time", Running({{43, 100}}, 3, 5, 1, 0), "Downloading 2 of 5, 43 percent"},
+        {"three at once, one without headers yet",
+         Running({{50, 100}, {0, 0}, {25, 100}}, 1, 4, 0, 0), "Downloading 1 of 4, 37 percent"},
+        {"failures count as finished", Running({{10, 10}}, 0, 3, 1, 1),
+         "Downloading 3 of 3, 100 percent"},
+        {"between a finish and the next start", Running({}, 1, 2, 1, 0),
+         "Downloading 2 of 2, 0 percent"},
+        {"no length from the server", Running({{3 * kMb + 5, 0}, {kMb, 2 * kMb}}, 0, 2, 0, 0),
+         "Downloading 1 of 2, 4 megabytes"},
+        {"one episode queued while a batch runs", Running({{1, 4}, {1, 4}}, 0, 1, 0, 0),
+         "Downloading 1 of 2, 25 percent"},
+    };
+    for (const ProgressCase& c : cases)
+        EXPECT_EQ(DownloadProgressText(c.state), c.english) << c.what;
+    text::SetLanguage("fr");
+    EXPECT_EQ(DownloadProgressText(cases[0].state), "Aucun téléchargement en cours");
+    EXPECT_EQ(DownloadProgressText(cases[2].state), "Téléchargement 2 sur 5, 43 pour cent");
+    EXPECT_EQ(DownloadProgressText(cases[6].state), "Téléchargement 1 sur 2, 4 mégaoctets");
+    text::SetLanguage("en");
 }
 
 // ---- The queue against a local server -------------------------------------------------------
@@ -330,16 +381,21 @@ TEST_F(DownloadQueueTest, CancelAtExitLeavesNoFileUnderTheFinalName) {
                             {folder / "b.mp3", "http://cdn.test/later.mp3?2"},
                             {folder / "c.mp3", "http://cdn.test/later.mp3?3"}});
     ASSERT_TRUE(gates.WaitUntilWaiting(2));
-    // Progress on demand: the stalled transfer has written part of its file.
+    // Progress on demand, read here while the workers write: the stalled transfer has
+    // everything the server sent before it stalled, out of the length it announced.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    std::uintmax_t written = 0;
-    while (written == 0 && std::chrono::steady_clock::now() < deadline) {
+    DownloadProgress stalled_job;
+    while (stalled_job.bytes < 65536 && std::chrono::steady_clock::now() < deadline) {
         for (const auto& job : queue.State().active)
-            if (job.path == target) written = job.bytes;
+            if (job.path == target) stalled_job = job;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    EXPECT_GT(written, 0u);
+    EXPECT_EQ(stalled_job.bytes, 65536u);
+    EXPECT_EQ(stalled_job.length, 200000u);
     EXPECT_EQ(queue.State().pending, 1);
+    text::BuildTextTables();
+    text::SetLanguage("en");
+    EXPECT_EQ(DownloadProgressText(queue.State()), "Downloading 1 of 4, 32 percent");
 
     queue.CancelAllDownloads();  // joins the workers, also those still waiting for an answer
     gates.OpenAll();

@@ -299,17 +299,6 @@ def check(condition, message):
         raise Failure(message)
 
 
-def wait_for_optional(predicate, timeout):
-    """The predicate's first true value within `timeout` seconds, or None."""
-    end = time.time() + timeout
-    while time.time() < end:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(0.02)
-    return None
-
-
 def pause():
     # The person listens a moment before the next key.
     time.sleep(0.8)
@@ -373,13 +362,6 @@ def scenario(desktop, player, keys, voice, results):
     title = wait_for('the title to be spoken', lambda: voice.started(second_title, key))
     pause()
     key = keys.press('Control_L')
-    # Now and then (about one run in four on this machine) the lone Ctrl does not reach the
-    # player and it speaks on; the cause is not found yet. A person presses Ctrl again: so does
-    # the test, once, and the miss is printed with the results.
-    cut = wait_for_optional(lambda: voice.find(title)['cut'] or voice.find(title)['end'], 1.5)
-    if cut is None:
-        results.append(('Ctrl missed once, pressed again', 1.5, 99))
-        key = keys.press('Control_L')
     cut = wait_for('Ctrl to silence the player', lambda: voice.find(title)['cut'] or voice.find(title)['end'])
     check(voice.find(title)['cut'] is not None, 'the title was said to its end despite Ctrl')
     results.append(('player silenced after Ctrl', cut - key, INTERRUPT_LIMIT))

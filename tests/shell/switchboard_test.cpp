@@ -326,6 +326,13 @@ TEST_F(ApplicationTest, PodcastsOpenTheirDialogAndEpisodeResultsReachTheQueue) {
     // A result for a job the queue does not know (one cancelled at exit) changes nothing.
     EXPECT_TRUE(app->switchboard().Message({msg::kEpisodeDownload, 7, 1, {}}));
     EXPECT_TRUE(podcasts::EpisodeDownloads().Idle());
+
+    // The download progress, from its key: one announcement, also with nothing running.
+    app->InitialiseWindow();
+    EXPECT_EQ(FindAccelerator(kModCtrl | kModShift, 'D'), cmd::kDownloadProgress);
+    EXPECT_TRUE(app->switchboard().Command(cmd::kDownloadProgress));
+    app->switchboard().ProcessPosted();
+    EXPECT_EQ(speech_output.said, std::vector<std::string>{"No downloads running"});
 }
 
 TEST_F(ApplicationTest, KeysMenusAndTrayFindTheirCommandsInTheTable) {

@@ -59,9 +59,12 @@ public:
         return files_to_open;
     }
     std::string ChooseFolder(const std::string&) override { return folder; }
-    int ShowPopupMenu(const std::string& title, const std::vector<PopupMenuItem>& items) override {
+    using UiPort::ShowPopupMenu;
+    int ShowPopupMenu(const std::string& title, const std::vector<PopupMenuItem>& items,
+                      PopupPlace place) override {
         menu_titles.push_back(title);
         menus.push_back(items);
+        menu_places.push_back(place);
         return menu_choice;
     }
     ClipboardData ReadClipboard() override { return clipboard; }
@@ -77,6 +80,7 @@ public:
     std::vector<std::string> windows;
     std::vector<std::string> menu_titles;
     std::vector<std::vector<PopupMenuItem>> menus;
+    std::vector<PopupPlace> menu_places;
     std::optional<std::string> typed;
     std::vector<std::string> files_to_open;
     std::string folder;

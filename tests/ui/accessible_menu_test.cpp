@@ -4,7 +4,10 @@
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QApplication>
+#include <QCursor>
 #include <QFileDialog>
+#include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
 
@@ -99,29 +102,52 @@ TEST_F(AccessibleMenuTest, OtherMenusAreLeftAlone) {
     EXPECT_GE(item->parent()->indexOfChild(item), 0);
 }
 
-// A choice such as the output device opens on the entry in force, every entry checkable.
-TEST_F(AccessibleMenuTest, ChoiceMenusOpenOnTheCheckedEntry) {
-    QWidget owner;
-    QtUiPort ui(&owner);
-    QString active;
-    QString name;
-    QStringList checkable;
-    QTimer::singleShot(0, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        ASSERT_NE(menu, nullptr);
-        name = QAccessible::queryAccessibleInterface(menu)->text(QAccessible::Name);
-        active = menu->activeAction() != nullptr ? menu->activeAction()->text() : "";
-        for (QAction* action : menu->actions())
-            if (action->isCheckable()) checkable << action->text();
-        menu->close();
-    });
-    const int chosen = ui.ShowPopupMenu(
-        "Output device",
-        {{"No sound", 5000, false}, {"Speakers", 5001, true}, {"Headphones", 5002, false}});
-    EXPECT_EQ(chosen, 0);
-    EXPECT_EQ(name, "Output device");
-    EXPECT_EQ(active, "Speakers");
-    EXPECT_EQ(checkable, (QStringList{"No sound", "Speakers", "Headphones"}));
+// A menu opens with an entry highlighted, so the screen reader has something to say at once: a
+// choice such as the output device on the entry in force, every entry checkable; any other menu
+// on its first entry that can be chosen.
+TEST_F(AccessibleMenuTest, MenusOpenOnTheEntryInForceOrTheFirstOne) {
+    struct Case {
+        const char* title;
+        std::vector<PopupMenuItem> items;
+        QString active;
+        QStringList checkable;
+    };
+    PopupMenuItem disabled{"No presets", 0};
+    disabled.enabled = false;
+    PopupMenuItem separator;
+    separator.separator = true;
+    const Case cases[] = {
+        {"Output device",
+         {{"No sound", 5000, false}, {"Speakers", 5001, true}, {"Headphones", 5002, false}},
+         "Speakers",
+         {"No sound", "Speakers", "Headphones"}},
+        {"Effects",
+         {disabled, separator, {"Save current as new preset...", 7000}},
+         "Save current as new preset...",
+         {}},
+        {"Choose a stream", {{"First", 1}, {"Second", 2}}, "First", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        QWidget owner;
+        QtUiPort ui(&owner);
+        QString active;
+        QString name;
+        QStringList checkable;
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            name = QAccessible::queryAccessibleInterface(menu)->text(QAccessible::Name);
+            active = menu->activeAction() != nullptr ? menu->activeAction()->text() : "";
+            for (QAction* action : menu->actions())
+                if (action->isCheckable()) checkable << action->text();
+            menu->close();
+        });
+        EXPECT_EQ(ui.ShowPopupMenu(c.title, c.items), 0);
+        EXPECT_EQ(name, c.title);
+        EXPECT_EQ(active, c.active);
+        EXPECT_EQ(checkable, c.checkable);
+    }
 }
 
 // The open-file dialog is titled by its purpose and lists types by name only.
@@ -141,6 +167,47 @@ TEST_F(AccessibleMenuTest, OpenDialogTitleAndTypeNames) {
                     .empty());
     EXPECT_EQ(title, "Open");
     EXPECT_TRUE(details_hidden);
+}
+
+// A menu that may come from a key opens at the pointer while it is over the main window, and
+// 20 pixels right of and 40 below the window's corner while it is elsewhere; an ordinary
+// pop-up follows the pointer wherever it is.
+TEST_F(AccessibleMenuTest, MenusOpenAtThePointerOrNearTheWindowCorner) {
+    QWidget window;
+    window.setGeometry(150, 100, 300, 200);
+    window.show();
+    QApplication::processEvents();
+    const QPoint corner = window.frameGeometry().topLeft();
+    QtUiPort ui(&window);
+    struct Case {
+        QPoint pointer;
+        PopupPlace place;
+        QPoint opens;
+    };
+    const QPoint inside = corner + QPoint(100, 120);
+    const QPoint outside(600, 500);
+    const Case cases[] = {
+        {inside, PopupPlace::kPointerOverWindow, inside},
+        {outside, PopupPlace::kPointerOverWindow, corner + QPoint(20, 40)},
+        {QPoint(5, 5), PopupPlace::kPointerOverWindow, corner + QPoint(20, 40)},
+        {outside, PopupPlace::kPointer, outside},
+        {inside, PopupPlace::kPointer, inside},
+    };
+    for (const Case& c : cases) {
+        QCursor::setPos(c.pointer);
+        ASSERT_EQ(QCursor::pos(), c.pointer);
+        EXPECT_EQ(ui.PopupPosition(c.place), c.opens) << c.pointer.x() << "," << c.pointer.y();
+        // The menu shows there.
+        QPoint shown;
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            shown = menu->pos();
+            menu->close();
+        });
+        EXPECT_EQ(ui.ShowPopupMenu("Effects", {{"Saved", 7000}}, c.place), 0);
+        EXPECT_EQ(shown, c.opens);
+    }
 }
 
 }  // namespace

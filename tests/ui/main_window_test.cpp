@@ -2,14 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "ui/qt_test_app.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTest>
+#include <QWindow>
 
 #include "base/command_ids.h"
 #include "base/event_hub.h"
@@ -198,9 +202,32 @@ TEST_F(MainWindowTest, F10OpensTheMenuBarAndKeysSilenceOurSpeech) {
     rig.window.activateWindow();
     QWidget* target = rig.window.centralWidget();
     target->setFocus();
-    const int stops = rig.speech.stops;
-    QTest::keyClick(target, Qt::Key_Control);
-    EXPECT_EQ(rig.speech.stops, stops + 1) << "Ctrl alone is the screen reader's stop key";
+    QWindow* window = rig.window.windowHandle();
+    ASSERT_NE(window, nullptr);
+    // Ctrl alone is the screen reader's stop key: every press silences us once, though it
+    // travels from the window to the focused widget and up to its parents. With a screen reader
+    // the accessibility bridge re-posts each press as a copy without a time stamp, often at the
+    // address of the copy before.
+    const auto press_once = [&] { QTest::keyClick(window, Qt::Key_Control); };
+    const auto copies_at_one_address = [&] {
+        for (int i = 0; i < 3; ++i) {
+            QKeyEvent copy(QEvent::KeyPress, Qt::Key_Control, Qt::NoModifier);
+            QCoreApplication::sendEvent(window, &copy);
+        }
+    };
+    const struct {
+        const char* how;
+        std::function<void()> press;
+        int stops;
+    } presses[] = {
+        {"one press", press_once, 1},
+        {"three re-posted copies at one address", copies_at_one_address, 3},
+    };
+    for (const auto& row : presses) {
+        const int stops = rig.speech.stops;
+        row.press();
+        EXPECT_EQ(rig.speech.stops, stops + row.stops) << row.how;
+    }
     QTest::keyClick(target, Qt::Key_F10);
     EXPECT_EQ(rig.window.menuBar()->activeAction(), rig.window.menuBar()->actions().front());
     QMenu* file = rig.window.menuBar()->actions().front()->menu();

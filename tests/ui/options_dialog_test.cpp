@@ -15,7 +15,9 @@
 #include <functional>
 #include <string>
 
+#include "audio/audio_library.h"
 #include "base/text_table.h"
+#include "effects/convolver.h"
 #include "hotkeys/global_hotkeys.h"
 #include "playback/effect_parameters.h"
 #include "store/ini_document.h"
@@ -24,6 +26,7 @@
 #include "store/settings_schema.h"
 #include "support/fake_shell.h"
 #include "support/temp_folder.h"
+#include "support/wav_writer.h"
 #include "ui/kit/form_page.h"
 #include "ui/qt_test_app.h"
 
@@ -374,6 +377,68 @@ TEST_F(OptionsDialogTest, ImmediateActionsSurviveCancel) {
     EXPECT_EQ(Control<QLineEdit>(dialog, "921")->text(), "hall.wav");
     dialog.reject();
     EXPECT_EQ(store::AppSettings().convolution_ir, ir);
+}
+
+// "..." loads the chosen response into the convolution reverb at once, Cancel or not; a file
+// that does not load leaves the response in use, though the setting takes the new path.
+TEST_F(OptionsDialogTest, ChosenImpulseResponseIsLoadedAtOnce) {
+    ASSERT_TRUE(audio::InitOutput(0, 44100));
+    const std::filesystem::path hall = folder / "hall.wav";
+    const std::filesystem::path room = folder / "room.wav";
+    lumen::testing::WriteSineWav(hall, 0.5, 48000, 2);
+    lumen::testing::WriteSineWav(room, 0.1, 44100, 1);
+    WriteFile(folder / "notes.wav", "this is not a sound file");
+    effects::Convolver* convolver = effects::GetConvolver();
+
+    struct Case {
+        const char* chosen;  // "" for Cancel in the file dialog
+        bool ok;             // the options dialog ends with OK, else Cancel
+        const char* setting;
+        const char* shown;
+        const char* loaded;
+        int64_t frames;
+        uint32_t channels;
+    };
+    const Case cases[] = {
+        {"hall.wav", false, "hall.wav", "hall.wav", "hall.wav", 24000, 2},
+        {"room.wav", true, "room.wav", "room.wav", "room.wav", 4410, 1},
+        {"", true, "room.wav", "room.wav", "room.wav", 4410, 1},
+        {"notes.wav", true, "notes.wav", "notes.wav", "room.wav", 4410, 1},
+        {"missing.wav", false, "missing.wav", "missing.wav", "room.wav", 4410, 1},
+        {"hall.wav", true, "hall.wav", "hall.wav", "hall.wav", 24000, 2},
+    };
+    for (const Case& c : cases) {
+        const std::string chosen = *c.chosen != 0 ? (folder / c.chosen).string() : "";
+        OptionsContext context = Context();
+        context.choose_file = [&](const QString& title, const QString& filter) {
+            EXPECT_EQ(title, "Select Impulse Response file");
+            EXPECT_TRUE(filter.startsWith("IR Files (")) << filter.toStdString();
+            return chosen;
+        };
+        OptionsDialog dialog(context);
+        dialog.show();
+        dialog.activateWindow();
+        QApplication::processEvents();
+        for (int i = 0; i < kEffects; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+        ASSERT_EQ(dialog.Tabs()->currentIndex(), kEffects);
+        QPushButton* choose = Control<QPushButton>(dialog, "922");
+        choose->setFocus();
+        QTest::keyClick(choose, Qt::Key_Space);
+        EXPECT_EQ(Control<QLineEdit>(dialog, "921")->text(), c.shown) << c.chosen;
+        // The response is in the convolver before the dialog ends.
+        EXPECT_EQ(convolver->ResponsePath(), folder / c.loaded) << c.chosen;
+        if (c.ok)
+            dialog.findChild<QPushButton*>("1")->click();
+        else
+            dialog.reject();
+        EXPECT_EQ(store::AppSettings().convolution_ir, (folder / c.setting).string()) << c.chosen;
+        EXPECT_TRUE(convolver->Loaded());
+        EXPECT_EQ(convolver->ResponsePath(), folder / c.loaded) << c.chosen;
+        EXPECT_EQ(convolver->ResponseFrames(), c.frames) << c.chosen;
+        EXPECT_EQ(convolver->ResponseChannels(), c.channels) << c.chosen;
+    }
+    audio::FreeOutput();
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Checksum lists, file digests, the quoting of the update script and the script itself run
-// against a stand-in program folder (no network).
+// The quoting of the update script and the script itself run against a stand-in program
+// folder (no network).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -12,7 +12,6 @@
 
 #include "support/process.h"
 #include "support/temp_folder.h"
-#include "updater/checksums.h"
 #include "updater/script_launcher.h"
 #include "updater/update_script.h"
 
@@ -25,46 +24,6 @@ using testing::TempFolder;
 using testing::WriteFile;
 
 const std::vector<std::string> kEnv = {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8"};
-const std::string kDigestA(64, 'a');
-const std::string kDigestB = "0123456789ABCDEF0123456789abcdef0123456789abcdef0123456789abcdef";
-
-TEST(ChecksumsTest, ListedDigestReadsBothLineForms) {
-    const std::string list = "# comment\n" + kDigestA + "  Lumenplayer-linux.tar.gz\r\n" +
-                             kDigestB + " *Lumenplayer-windows.zip\n" +
-                             "SHA256 (Lumenplayer tagged.zip) = " + kDigestB + "\n" + kDigestA +
-                             "  twice\n" + kDigestB + "  twice\n" + kDigestA + " badseparator\n" +
-                             "abc  short\n";
-    struct Case {
-        const char* name;
-        std::optional<std::string> digest;
-    };
-    const Case cases[] = {
-        {"Lumenplayer-linux.tar.gz", kDigestA},
-        {"Lumenplayer-windows.zip",
-         "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef"},
-        {"Lumenplayer tagged.zip",
-         "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef"},
-        {"twice", std::nullopt},  // two different digests: neither is trusted
-        {"badseparator", std::nullopt},
-        {"short", std::nullopt},
-        {"missing", std::nullopt},
-        {"lumenplayer-linux.tar.gz", std::nullopt},  // names are compared exactly
-    };
-    for (const Case& c : cases) EXPECT_EQ(ListedDigest(list, c.name), c.digest) << c.name;
-}
-
-TEST(ChecksumsTest, Sha256OfFile) {
-    TempFolder temp;
-    WriteFile(temp / "abc", "abc");
-    WriteFile(temp / "empty", "");
-    WriteFile(temp / "big", std::string(200000, 'x'));
-    EXPECT_EQ(Sha256OfFile(temp / "abc"),
-              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-    EXPECT_EQ(Sha256OfFile(temp / "empty"),
-              "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
-    EXPECT_EQ(Sha256OfFile(temp / "big").size(), 64u);
-    EXPECT_EQ(Sha256OfFile(temp / "missing"), "");
-}
 
 // Whatever the text, sh reads the quoted word back as exactly that text.
 TEST(UpdateScriptTest, QuotedWordsComeBackUnchanged) {

@@ -6,10 +6,13 @@
 #include <vector>
 
 #include "base/text_table.h"
+#include "net/release_json.h"
 #include "updater/version_compare.h"
 
 namespace lumen::updater {
 namespace {
+
+using net::ReadField;
 
 const BuildIdentity kOwn{"1.25", "a50006c"};
 

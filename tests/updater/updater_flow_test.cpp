@@ -14,6 +14,7 @@
 
 #include "base/command_ids.h"
 #include "base/text_table.h"
+#include "net/checksums.h"
 #include "net/web_test_env.h"
 #include "shell/switchboard.h"
 #include "shell/updater_routes.h"
@@ -22,13 +23,13 @@
 #include "support/process.h"
 #include "support/speech_recorder.h"
 #include "support/temp_folder.h"
-#include "updater/checksums.h"
 #include "updater/updater.h"
 
 namespace lumen::updater {
 namespace {
 
 namespace fs = std::filesystem;
+using net::Sha256OfFile;
 using testing::HttpReply;
 using testing::ReadFile;
 using testing::TempFolder;

@@ -4,6 +4,7 @@
 
 #include "base/text_table.h"
 #include "playback/audio_output.h"
+#include "playback/chapters.h"
 #include "playback/media_state.h"
 #include "playback/now_playing.h"
 #include "playback/playback_ports.h"
@@ -89,6 +90,7 @@ protected:
         playback::StopOutput();
         store::CloseDatabase();
         playback::Ports() = {};
+        playback::ClearChapters();
         playlist::ResetPlaylist();
     }
     // Lets the workers end, then hands their messages to the main thread's handlers.
@@ -174,6 +176,37 @@ TEST_F(YouTubePlaybackTest, HandOverKeepsThePositionPastOneSecond) {
         EXPECT_GE(at, c.expected_at_least) << c.streamed;
         EXPECT_LT(at, c.expected_below) << c.streamed;
     }
+}
+
+// The cached file brings its chapter marks (yt-dlp embeds them): after the hand-over they are
+// the ones in use, at the streamed position, and the entry needs no later refresh.
+TEST_F(YouTubePlaybackTest, HandOverTakesTheChaptersOfTheCachedFile) {
+    const std::filesystem::path book =
+        std::filesystem::path(LUMEN_SCHEDULER_FIXTURE_DIR) / "book.m4b";
+    ASSERT_TRUE(std::filesystem::exists(book));
+    playback::Ports().load_chapters = [](uint32_t stream) { playback::LoadChapters(stream); };
+    FakeYtdlp fake(DownloadBody(book));
+    playback::SetVideoPlayer(&video_);
+    youtube_.SetStreamer([](const std::string&) {
+        playback::Media().kind = playback::MediaKind::kVideo;
+        playback::LoadChapters(0);  // as the video engine does: the stream has no marks here
+        return true;
+    });
+    video_.position = 7.0;
+    ASSERT_TRUE(youtube_.PlayYouTubeVideo("book"));
+    EXPECT_FALSE(playback::HasChapters());
+    Settle();
+    playback::SetVideoPlayer(nullptr);
+    ASSERT_FALSE(youtube_.streaming_pending());
+    std::vector<std::string> titles;
+    for (const playback::Chapter& chapter : playback::Chapters()) titles.push_back(chapter.title);
+    EXPECT_EQ(titles, (std::vector<std::string>{"Opening", "The Middle", "Épilogue"}));
+    EXPECT_TRUE(youtube::HasCacheMarker("book"));
+    EXPECT_FALSE(youtube::CacheRefreshNeeded("book"));
+    // The marks work on the handed-over file: from 7 s the next one is at 10 s.
+    EXPECT_GE(playback::CurrentPositionSeconds(), 6.5);
+    ASSERT_TRUE(playback::NextChapter());
+    EXPECT_NEAR(playback::CurrentPositionSeconds(), 10.0, 0.5);
 }
 
 TEST_F(YouTubePlaybackTest, AStaleHandOverIsIgnored) {

@@ -15,9 +15,7 @@
 namespace lumen::kit {
 
 FormPage::FormPage(QWidget* parent, const QString& object_name, const QString& title)
-    : QWidget(parent) {
-    setObjectName(object_name);
-    setAccessibleName(title);
+    : TabPage(parent, object_name, title) {
     layout_ = new QVBoxLayout(this);
 }
 

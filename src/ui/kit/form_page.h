@@ -7,7 +7,8 @@
 
 #include <QString>
 #include <QStringList>
-#include <QWidget>
+
+#include "ui/kit/tab_page.h"
 
 class QCheckBox;
 class QHBoxLayout;
@@ -20,7 +21,7 @@ namespace lumen::kit {
 
 class ComboBox;
 
-class FormPage : public QWidget {
+class FormPage : public TabPage {
     Q_OBJECT
 public:
     // `title` (already translated) names the page for the screen reader.

@@ -268,8 +268,7 @@ QWidget* OptionsDialog::AddControl(kit::FormPage& page, const OptionControl& con
                         edit->setText(Q(file));
                         return;
                     }
-                    // Taken at once, whatever happens to the rest of the dialog.
-                    store::AppSettings().convolution_ir = file;
+                    TakeImpulseResponse(file);
                     edit->setText(FileNamePart(file));
                 }
                 edit->setFocus();

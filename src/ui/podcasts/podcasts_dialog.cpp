@@ -19,6 +19,7 @@
 #include "playback/chapters.h"
 #include "playlist/playlist.h"
 #include "podcasts/database_subscriptions.h"
+#include "podcasts/download_progress.h"
 #include "podcasts/download_queue.h"
 #include "podcasts/episode_files.h"
 #include "podcasts/episode_lines.h"
@@ -29,6 +30,7 @@
 #include "store/settings_file.h"
 #include "ui/kit/list_box.h"
 #include "ui/kit/qt_text.h"
+#include "ui/kit/tab_page.h"
 #include "ui/podcasts/add_podcast_dialog.h"
 #include "ui/podcasts/background_task.h"
 
@@ -137,6 +139,10 @@ PodcastsDialog::PodcastsDialog(UiPort& ui, QWidget* parent)
 
     auto* refresh = new QShortcut(QKeySequence(Qt::Key_F5), this);
     connect(refresh, &QShortcut::activated, this, [this] { Refresh(); });
+    // The main window's key for the download progress works here too; a held key says it once.
+    auto* progress = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D), this);
+    progress->setAutoRepeat(false);
+    connect(progress, &QShortcut::activated, this, [this] { SpeakDownloadProgress(); });
 
     choose_opml_file = [this](bool save) {
         const QString filter = "OPML (*.opml *.xml)";
@@ -151,8 +157,7 @@ PodcastsDialog::PodcastsDialog(UiPort& ui, QWidget* parent)
 }
 
 void PodcastsDialog::BuildSubscriptionsTab() {
-    auto* page = new QWidget(tabs_);
-    page->setObjectName("subscriptionsPage");
+    auto* page = new kit::TabPage(tabs_, "subscriptionsPage", Tr("Subscriptions"));
     auto* columns = new QHBoxLayout;
     auto* left = new QVBoxLayout;
     subscriptions_list_ = new kit::ListBox(page, "subscriptionList", QString());
@@ -205,8 +210,7 @@ void PodcastsDialog::BuildSubscriptionsTab() {
 }
 
 void PodcastsDialog::BuildSearchTab() {
-    auto* page = new QWidget(tabs_);
-    page->setObjectName("searchPage");
+    auto* page = new kit::TabPage(tabs_, "searchPage", Tr("Search"));
     auto* layout = new QVBoxLayout(page);
     auto* search_row = new QHBoxLayout;
     search_edit_ = new QLineEdit(page);
@@ -437,6 +441,10 @@ void PodcastsDialog::Download(const std::vector<int>& rows, bool all) {
         Say(Counted("Downloading %d episodes, %d skipped", {jobs, plan.skipped}));
     else
         Say(Counted("Downloading %d episodes", {jobs}));
+}
+
+void PodcastsDialog::SpeakDownloadProgress() {
+    Say(EpisodeDownloadProgressText());
 }
 
 void PodcastsDialog::ExportOpmlFile() {

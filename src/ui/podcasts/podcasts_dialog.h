@@ -1,10 +1,11 @@
 // The Podcasts dialog (Ctrl+Shift+P). "Subscriptions": the subscribed feeds, the episodes of
 // the loaded one (extended selection: Ctrl+Up/Down move without selecting, Ctrl+Space selects),
 // the description of the episode under the caret; Enter plays, F5 refreshes, Delete
-// unsubscribes, Ctrl+Up/Down reorder; downloads go to the episode download queue. "Search":
-// the podcast directory, preview, subscribe, OPML import and a feed added by its URL (with an
-// optional login, kept protected). Feeds and searches are fetched off the user-interface thread
-// while the dialog is busy; Escape leaves at any time and the late answer is dropped.
+// unsubscribes, Ctrl+Up/Down reorder; downloads go to the episode download queue, whose
+// progress Ctrl+Shift+D reads from anywhere in the dialog. "Search": the podcast directory,
+// preview, subscribe, OPML import and a feed added by its URL (with an optional login, kept
+// protected). Feeds and searches are fetched off the user-interface thread while the dialog is
+// busy; Escape leaves at any time and the late answer is dropped.
 #pragma once
 
 #include <QString>
@@ -60,6 +61,8 @@ public:
     void PlaySelectedEpisodes();
     void DownloadSelected();
     void DownloadAll();
+    // Ctrl+Shift+D: how far the episode downloads have come.
+    void SpeakDownloadProgress();
     void ExportOpmlFile();
     void Search();
     void Preview();

@@ -25,6 +25,7 @@
 #include "ui/kit/combo_box.h"
 #include "ui/kit/list_box.h"
 #include "ui/kit/qt_text.h"
+#include "ui/kit/tab_page.h"
 #include "ui/radio/station_dialog.h"
 
 namespace lumen::radio {
@@ -103,8 +104,7 @@ RadioDialog::~RadioDialog() {
 }
 
 void RadioDialog::BuildFavoritesTab() {
-    auto* page = new QWidget(tabs_);
-    page->setObjectName("favoritesPage");
+    auto* page = new kit::TabPage(tabs_, "favoritesPage", Tr("Favorites"));
     auto* layout = new QVBoxLayout(page);
     favorites_ = new kit::ListBox(page, "favoritesList", Tr("Favorites"));
     layout->addWidget(favorites_, 1);
@@ -149,8 +149,7 @@ void RadioDialog::BuildFavoritesTab() {
 }
 
 void RadioDialog::BuildSearchTab() {
-    auto* page = new QWidget(tabs_);
-    page->setObjectName("searchPage");
+    auto* page = new kit::TabPage(tabs_, "searchPage", Tr("Search"));
     auto* layout = new QVBoxLayout(page);
 
     source_ = new kit::ComboBox(page, "sourceBox", kit::WithoutMnemonic(Tr("&Source:")));

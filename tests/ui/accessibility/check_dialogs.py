@@ -8,6 +8,9 @@ time, and checks it the way a screen reader meets it, over AT-SPI:
     the bare list;
   - in a list that takes Delete, the line then current is told (on another, still living
     object, so Orca does not read the whole dialog again);
+  - in a dialog with pages on tabs, the focused control is inside a group named after the
+    page shown (a screen reader says the name as the focus enters the page, the tab row
+    taking no focus), and no unnamed part a screen reader would still say lies between;
   - Escape closes the dialog.
 Prints one row per dialog and exits 1 when any check fails. With --faulty, checks instead that
 each dialog HOST builds wrong on purpose (--list-faulty) fails the check it names, so a check
@@ -229,6 +232,8 @@ def check_dialog(program, name, list_keys):
         elif leaf is None:
             failed['focus'] = 'the screen reader was not told where the focus is'
 
+        failed.update(check_page(dialog, leaf))
+
         if 'delete' in list_keys.split(','):
             failed.update(check_delete(dialog, leaf))
 
@@ -239,6 +244,39 @@ def check_dialog(program, name, list_keys):
     finally:
         host.end()
     return failed
+
+
+def check_page(dialog, leaf):
+    """In a dialog with pages on tabs: the group the focus is in names the page shown."""
+    tabs = [obj for obj in descendants(dialog) if obj.getRoleName() == 'page tab']
+    if not tabs or leaf is None:
+        return {}
+    shown = [t.name for t in tabs if has(t, pyatspi.STATE_SELECTED)] or [t.name for t in tabs]
+    page = None
+    unnamed_pane = False
+    kept_out_of_dialog_text = False
+    obj = leaf.parent
+    while obj is not None and obj != dialog:
+        role = obj.getRoleName()
+        if role == 'layered pane' and not (obj.name or '').strip():
+            unnamed_pane = True
+        if role == 'panel' and (obj.name or '').strip() and page is None:
+            page = obj.name
+        # A screen reader leaves the labels inside these out of the text it reads with the
+        # dialog; the page reads them itself when the focus enters it.
+        if page is not None and role in ('split pane', 'scroll pane'):
+            kept_out_of_dialog_text = True
+        obj = obj.parent
+    if page is None:
+        return {'page': 'the focus is in no named page'}
+    if unnamed_pane:
+        return {'page': 'an unnamed layered pane lies around page %r' % page}
+    if not kept_out_of_dialog_text:
+        return {'page': 'the texts of page %r are read with the dialog and again with the page'
+                % page}
+    if page not in shown:
+        return {'page': 'the focus is in page %r, the tab shown is %r' % (page, shown[0])}
+    return {}
 
 
 def check_delete(dialog, line):

@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -38,6 +40,7 @@
 #include "ui/qt_ui_port.h"
 #include "ui/radio/station_dialog.h"
 #include "ui/scheduler/scheduled_event_dialog.h"
+#include "ui/updater/update_progress_dialog.h"
 #include "ui/youtube/youtube_dialog.h"
 
 namespace {
@@ -129,6 +132,21 @@ const DialogRow kDialogs[] = {
     {"add-podcast", "",
      [](QtUiPort& ui) {
          lumen::podcasts::AddPodcastDialog dialog(ui);
+         dialog.exec();
+     }},
+    {"update-question", "",
+     [](QtUiPort&) {
+         lumen::updater::QtUpdaterDialogs dialogs(nullptr);
+         dialogs.AskToInstall(LookUpText("Update Available"),
+                              LookUpText("A new version of Lumenplayer is available!"));
+     }},
+    // Cancel only asks the download to stop; the updater closes the window once it has.
+    {"downloading-update", "",
+     [](QtUiPort&) {
+         lumen::updater::UpdateProgressDialog dialog([&dialog] {
+             QTimer::singleShot(0, &dialog, [&dialog] { dialog.done(QDialog::Rejected); });
+         });
+         dialog.ShowProgress(40, "Downloading: 1.0 MB / 2.5 MB (40%)");
          dialog.exec();
      }},
     {"options-playback", "", [](QtUiPort&) { OpenOptions(0); }},
@@ -225,6 +243,23 @@ const FaultyRow kFaultyDialogs[] = {
              list->setCurrentRow(std::min(row, list->count() - 1));
              return true;
          });
+     }},
+    {"plain-tab-pages", "", "page",
+     [](QDialog& dialog, QVBoxLayout& layout) {
+         // Pages that are plain widgets: the screen reader skips them and never says which
+         // page the focus went to.
+         auto* tabs = new QTabWidget(&dialog);
+         tabs->tabBar()->setFocusPolicy(Qt::NoFocus);
+         for (const char* title : {"First", "Second"}) {
+             auto* page = new QWidget(tabs);
+             auto* page_layout = new QVBoxLayout(page);
+             auto* edit = new QLineEdit(page);
+             edit->setAccessibleName(QString(title) + " text");
+             page_layout->addWidget(edit);
+             tabs->addTab(page, title);
+         }
+         layout.addWidget(tabs);
+         tabs->widget(0)->findChild<QLineEdit*>()->setFocus();
      }},
     {"escape-ignored", "", "escape",
      [](QDialog& dialog, QVBoxLayout& layout) {

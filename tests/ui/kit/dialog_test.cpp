@@ -9,6 +9,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStackedWidget>
+#include <QTabWidget>
 #include <QTest>
 
 #include "base/text_table.h"
@@ -17,6 +19,7 @@
 #include "ui/kit/combo_box.h"
 #include "ui/kit/list_box.h"
 #include "ui/kit/qt_text.h"
+#include "ui/kit/tab_page.h"
 #include "ui/qt_test_app.h"
 #include "ui/text_dialogs.h"
 
@@ -228,6 +231,40 @@ TEST_F(DialogKitTest, TextWindowClosesOnEnterOrEscape) {
         QTest::keyClick(window.View(), key);
         EXPECT_FALSE(window.isVisible()) << key;
     }
+}
+
+// Ctrl+Tab moves the focus into another page and the tab row takes no focus, so the page is a
+// named group: the screen reader says its name as the focus enters it. The pages' stack is a
+// layout part it skips, holding only the page shown.
+TEST_F(DialogKitTest, TabPagesAreNamedGroupsInAStackTheScreenReaderSkips) {
+    Dialog dialog(nullptr, "tabbedDialog", "Tabbed");
+    QTabWidget* tabs = dialog.AddTabs("tabs");
+    auto* first = new TabPage(tabs, "firstPage", "&First");
+    auto* second = new TabPage(tabs, "secondPage", "Second");
+    tabs->addTab(first, "&First");
+    tabs->addTab(second, "Second");
+    tabs->setCurrentIndex(1);
+
+    struct Page {
+        TabPage* page;
+        const char* name;
+    };
+    for (const Page& p : {Page{first, "First"}, Page{second, "Second"}}) {
+        QAccessibleInterface* page = QAccessible::queryAccessibleInterface(p.page);
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->role(), QAccessible::Grouping) << p.name;
+        EXPECT_EQ(page->text(QAccessible::Name), p.name);
+    }
+    auto* stack = tabs->findChild<QStackedWidget*>();
+    ASSERT_NE(stack, nullptr);
+    QAccessibleInterface* pages = QAccessible::queryAccessibleInterface(stack);
+    ASSERT_NE(pages, nullptr);
+    EXPECT_EQ(pages->role(), QAccessible::Splitter);
+    ASSERT_EQ(pages->childCount(), 1);
+    EXPECT_EQ(pages->child(0)->object(), second);
+    EXPECT_EQ(pages->indexOfChild(QAccessible::queryAccessibleInterface(second)), 0);
+    EXPECT_EQ(pages->indexOfChild(QAccessible::queryAccessibleInterface(first)), -1);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(second)->parent()->object(), stack);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 
@@ -167,8 +168,9 @@ TEST_F(PodcastsDialogTest, LoadSelectAndPlayTwoEpisodes) {
 TEST_F(PodcastsDialogTest, DownloadTwoEpisodes) {
     ASSERT_GT(store::AddSubscription("Local/Show", "https://feeds.test/show.xml", ""), 0);
     auto dialog = OpenDialog();
+    dialog->DownloadSelected();
     dialog->DownloadAll();
-    EXPECT_TRUE(SaidSoon("No episodes loaded|"));
+    EXPECT_TRUE(SaidSoon("No episode selected|No episodes loaded|"));
     ASSERT_TRUE(LoadFirst(*dialog));
     dialog->DownloadSelected();
     EXPECT_TRUE(SaidSoon("Please set a downloads folder in Options|"));
@@ -188,7 +190,86 @@ TEST_F(PodcastsDialogTest, DownloadTwoEpisodes) {
     dialog->DownloadAll();
     EXPECT_TRUE(SaidSoon("Downloading 2 episodes, 2 skipped|2 downloads complete|"));
     EXPECT_EQ(ReadFile(feed_folder / "Episode 4.mp3"), "audio 4");
+    dialog->DownloadAll();
+    EXPECT_TRUE(SaidSoon("2 downloads complete|No episodes to download|"));
     store::AppSettings().organize_by_feed = false;
+}
+
+// The whole way through the dialog's own controls, against the local servers: subscribe by
+// address, refresh, download two episodes, play one.
+TEST_F(PodcastsDialogTest, SubscribeRefreshDownloadTwoAndPlayOne) {
+    auto dialog = OpenDialog();
+    dialog->Tabs()->setCurrentIndex(1);
+    dialog->AddFeed("https://feeds.test/show.xml", "", "");
+    EXPECT_TRUE(SaidSoon("Fetching feed|Podcast added|"));
+    ASSERT_EQ(dialog->SubscriptionList()->count(), 1);
+
+    dialog->Tabs()->setCurrentIndex(0);
+    dialog->SubscriptionList()->SetCurrent(0);
+    QTest::mouseClick(dialog->findChild<QPushButton*>("refreshButton"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return dialog->EpisodeList()->count() == 4 && !dialog->IsBusy(); }, 20000));
+    EXPECT_TRUE(SaidSoon("Podcast added|Loading episodes|4 episodes|"));
+    EXPECT_GT(store::ListSubscriptions()[0].last_updated, 0);
+
+    store::AppSettings().downloads_path = (folder / "downloads").string();
+    dialog->EpisodeList()->SelectRows({1, 3}, 3);
+    QTest::mouseClick(dialog->findChild<QPushButton*>("downloadButton"), Qt::LeftButton);
+    EXPECT_TRUE(SaidSoon("4 episodes|Downloading 2 episodes|2 downloads complete|"));
+    EXPECT_EQ(ReadFile(folder / "downloads" / "Episode 2.mp3"), "audio 2");
+    EXPECT_EQ(ReadFile(folder / "downloads" / "Episode 4.mp3"), "audio 4");
+    EXPECT_FALSE(fs::exists(folder / "downloads" / "Episode 1.mp3"));
+
+    dialog->EpisodeList()->setFocus();
+    dialog->EpisodeList()->SetCurrent(1);
+    QTest::keyClick(dialog->EpisodeList(), Qt::Key_Return);
+    EXPECT_EQ(opened, std::vector<std::string>{"http://cdn.test/ep2.mp3?t=1"});
+    EXPECT_TRUE(SaidSoon("2 downloads complete|Playing|"));
+}
+
+// Ctrl+Shift+D says how far the downloads are, once per press; at exit the running transfer
+// stops and leaves nothing under the episode's name.
+TEST_F(PodcastsDialogTest, DownloadProgressOnDemandAndCancelledAtExit) {
+    HttpReply stalled = HttpReply::Text(std::string(200000, 'x'), "audio/mpeg");
+    stalled.mode = HttpReply::Mode::kStallAfterHeaders;
+    stalled.stall_after_bytes = 65536;
+    env.http.Serve("/long.mp3", stalled);
+    env.https.Serve("/long.xml",
+                    HttpReply::Text("<rss><channel><title>Long</title><item><title>Long one"
+                                    "</title><enclosure url=\"http://cdn.test/long.mp3\"/>"
+                                    "</item></channel></rss>"));
+    ASSERT_GT(store::AddSubscription("Long", "https://feeds.test/long.xml", ""), 0);
+    store::AppSettings().downloads_path = folder.path().string();
+    auto dialog = OpenDialog();
+    QApplication::setActiveWindow(dialog.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    QTest::keyClick(dialog->SubscriptionList(), Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(SaidSoon("No downloads running|"));
+
+    ASSERT_TRUE(LoadFirst(*dialog));
+    dialog->DownloadSelected();
+    EXPECT_TRUE(SaidSoon("1 episodes|Downloading|"));
+    // The worker writes what the server sent before it stalled.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const DownloadQueueState state = EpisodeDownloads().State();
+            return state.active.size() == 1 && state.active[0].bytes == 65536;
+        },
+        20000));
+    Said();
+    const std::size_t said_before = speech.said.size();
+    QTest::keyClick(dialog->EpisodeList(), Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(SaidSoon("Downloading|Downloading 1 of 1, 32 percent|"));
+    EXPECT_EQ(speech.said.size(), said_before + 1) << Said();
+    dialog.reset();  // downloads outlive the dialog
+
+    ShutdownEpisodeDownloads();
+    EXPECT_FALSE(fs::exists(folder / "Long one.mp3"));
+    EXPECT_FALSE(fs::exists(PartialDownloadPath(folder / "Long one.mp3")));
+    // The cancelled worker's result, posted before it was joined, finishes nothing: no summary.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Said().find("Download failed"), std::string::npos);
+    EXPECT_EQ(Said().find("Download complete"), std::string::npos);
 }
 
 TEST_F(PodcastsDialogTest, AFeedWithoutEnclosuresShowsTheReport) {
@@ -232,9 +313,11 @@ TEST_F(PodcastsDialogTest, AFeedBehindALoginKeepsThePasswordProtected) {
     dialog->AddFeed("https://feeds.test/members.xml", "reader", "s3cret-Pa55");
     EXPECT_TRUE(SaidSoon("Already subscribed or failed|"));
     dialog.reset();
+    ASSERT_TRUE(store::SaveSettings(folder / "Lumenplayer.ini", store::AppSettings()));
     store::CloseDatabase();
     StopLog();
-    for (const char* file : {"Lumenplayer.db", "lumenplayer.log", "credentials"}) {
+    for (const char* file :
+         {"Lumenplayer.db", "Lumenplayer.ini", "lumenplayer.log", "credentials"}) {
         ASSERT_TRUE(fs::exists(folder / file)) << file;
         EXPECT_EQ(ReadFile(folder / file).find("s3cret-Pa55"), std::string::npos) << file;
     }

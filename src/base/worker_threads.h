@@ -1,4 +1,4 @@
-// The updater's worker threads (checks and the download). They are joined, never left running:
+// Worker threads of a feature (the update checks, downloads). They are joined, never left running:
 // at exit they are told to stop, and every network request they make ends on that signal.
 #pragma once
 
@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-namespace lumen::updater {
+namespace lumen {
 
 // Set once, at exit; workers read it and may wait on it.
 class StopSignal {
@@ -82,4 +82,4 @@ private:
     std::vector<Worker> workers_;
 };
 
-}  // namespace lumen::updater
+}  // namespace lumen

@@ -1,16 +1,19 @@
-#include "updater/checksums.h"
+#include "net/checksums.h"
 
 #include <openssl/evp.h>
 
 #include <array>
 #include <cstddef>
 #include <fstream>
+#include <iterator>
 #include <memory>
+#include <system_error>
 #include <utility>
 
 #include "base/ascii_text.h"
+#include "net/http_client.h"
 
-namespace lumen::updater {
+namespace lumen::net {
 
 namespace {
 
@@ -94,4 +97,30 @@ std::optional<std::string> ListedDigest(std::string_view list, std::string_view 
     return found;
 }
 
-}  // namespace lumen::updater
+ListedDigestFetch FetchListedDigest(const std::string& list_url, std::string_view name,
+                                    const std::filesystem::path& scratch, int redirect_budget,
+                                    const std::atomic<bool>* cancel) {
+    ListedDigestFetch fetch;
+    const bool listed = DownloadFileWithProgress(
+        list_url, scratch,
+        [](std::uint64_t written, std::uint64_t) { return written <= kChecksumListCap; },
+        redirect_budget, cancel);
+    if (cancel != nullptr && cancel->load()) {
+        fetch.result = ListedDigestFetch::Result::kCancelled;
+    } else if (listed) {
+        std::ifstream in(scratch, std::ios::binary);
+        const std::string list{std::istreambuf_iterator<char>(in),
+                               std::istreambuf_iterator<char>()};
+        if (std::optional<std::string> digest = ListedDigest(list, name)) {
+            fetch.result = ListedDigestFetch::Result::kFound;
+            fetch.digest = std::move(*digest);
+        } else {
+            fetch.result = ListedDigestFetch::Result::kNotListed;
+        }
+    }
+    std::error_code ec;
+    std::filesystem::remove(scratch, ec);
+    return fetch;
+}
+
+}  // namespace lumen::net
