@@ -158,6 +158,12 @@ ProducedBlock TempoProducer::Produce(float* out, int64_t frames) {
     if (block.frames == 0) {
         block.source_frame = static_cast<int64_t>(std::llround(next_frame_));
         block.source_per_frame = last_step_;
+    } else if (block.ended && !detached_) {
+        // SoundTouch cuts its last sequence short; once the last frame is heard, so is the
+        // whole source.
+        block.source_per_frame =
+            std::max(0.0, static_cast<double>(read_frame_ - block.source_frame)) / block.frames;
+        next_frame_ = static_cast<double>(read_frame_);
     }
     return block;
 }
