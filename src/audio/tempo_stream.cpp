@@ -12,22 +12,39 @@ namespace lumen::audio::detail {
 namespace {
 constexpr int64_t kInputFrames = 2048;
 constexpr double kGlideSeconds = 0.005;  // a change of pitch or rate spreads over this
+// Frames given out in one block: positions are a straight line within a block, and the source
+// time heard turns a corner at every sequence.
+constexpr int64_t kRunFrames = 256;
+// The position channels hold (frame - origin) * kTrackScale and kReferenceScale: some 120 dB
+// below the quietest sound even hours in. Their ratio is the source frame:
+// SoundTouch's slight loss of level (-0.004 dB) and the crossfades into the silence that ends
+// the stream touch both alike.
+constexpr double kTrackScale = 0x1p-60;
+constexpr double kReferenceScale = 0x1p-40;
+// SoundTouch's most channels: a source that leaves no room for the position channels goes
+// without them, its position counted at the nominal speed.
+constexpr int kMostTouchChannels = 16;
+constexpr int kTrackChannels = 2;
 }  // namespace
 
 TempoProducer::TempoProducer(std::shared_ptr<Channel> source)
     : source_(std::move(source)),
       touch_(std::make_unique<soundtouch::SoundTouch>()),
       channels_(source_->channels()),
+      touch_channels_(channels_ + kTrackChannels <= kMostTouchChannels ? channels_ + kTrackChannels
+                                                                       : channels_),
       source_rate_(static_cast<float>(source_->info().freq)),
-      input_(static_cast<size_t>(kInputFrames * channels_)),
-      transposer_(channels_, std::lround(kGlideSeconds * source_->info().freq)),
-      stretched_(static_cast<size_t>(kInputFrames * channels_)),
+      decoded_(static_cast<size_t>(kInputFrames * channels_)),
+      input_(static_cast<size_t>(kInputFrames * touch_channels_)),
+      transposer_(touch_channels_, std::lround(kGlideSeconds * source_->info().freq)),
+      stretched_(static_cast<size_t>(kInputFrames * touch_channels_)),
       freq_(source_rate_) {
-    touch_->setChannels(static_cast<unsigned>(channels_));
+    touch_->setChannels(static_cast<unsigned>(touch_channels_));
     touch_->setSampleRate(static_cast<unsigned>(source_->info().freq));
     ApplyOptions();
-    source_cursor_ = static_cast<double>(source_->PositionFrames());
-    origin_ = source_cursor_;
+    read_frame_ = source_->PositionFrames();
+    origin_ = read_frame_;
+    next_frame_ = static_cast<double>(read_frame_);
 }
 
 TempoProducer::~TempoProducer() = default;
@@ -40,20 +57,45 @@ double TempoProducer::Step() const {
     return std::pow(2.0, pitch_ / 12.0) * freq_ / source_rate_;
 }
 
-double TempoProducer::GrainLead() const {
-    // SoundTouch plays the source in sequences, each at normal speed from where the tempo has
-    // got to: within one the cursor runs ahead of (or behind) what is heard, by half a
-    // sequence times (tempo - 1) on average. The first sequence after a start or a seek begins
-    // where the cursor does, so the correction grows over it.
-    const double tempo = TouchTempo();
-    const double sequence = touch_->getSetting(SETTING_NOMINAL_OUTPUT_SEQUENCE);
-    if (sequence <= 0 || tempo == 1.0 || source_done_) return 0.0;
-    double into = std::clamp((source_cursor_ - origin_) / (sequence * tempo), 0.0, 1.0);
-    // The last one ends with the source, so it shrinks over that too.
-    const int64_t length = source_->LengthFrames();
-    if (length > 0)
-        into = std::min(into, std::max(0.0, (length - source_cursor_) / (sequence * tempo)));
-    return into * sequence * (tempo - 1.0) / 2.0;
+std::optional<double> TempoProducer::TrackFrame(const float* frame) const {
+    const double track = frame[channels_];
+    const double reference = frame[channels_ + 1];
+    // Nothing but the silence after the end has no reference left.
+    if (!(reference > 0.25 * kReferenceScale)) return std::nullopt;
+    return track / reference * (kReferenceScale / kTrackScale) + static_cast<double>(origin_);
+}
+
+int64_t TempoProducer::TakePending(float* out, int64_t frames, ProducedBlock* block) {
+    const int64_t ready = static_cast<int64_t>(pending_.size() - pending_at_) / touch_channels_;
+    const int64_t n = std::min(ready, frames);
+    const float* from = pending_.data() + pending_at_;
+    float* to = out + block->frames * channels_;
+    for (int64_t i = 0; i < n; ++i, from += touch_channels_, to += channels_)
+        std::copy_n(from, channels_, to);
+    if (n > 0 && block->frames == 0) {
+        double first = next_frame_;
+        double step = (1.0 + tempo_ / 100.0) * freq_ / source_rate_;
+        if (tracked()) {
+            // The block's first frame and the slope to its last, from the position channel.
+            const float* frames_in = pending_.data() + pending_at_;
+            const std::optional<double> from = TrackFrame(frames_in);
+            const std::optional<double> to = TrackFrame(frames_in + (n - 1) * touch_channels_);
+            if (from) first = *from;
+            step = from && to && n > 1 ? (*to - first) / static_cast<double>(n - 1) : last_step_;
+        }
+        block->source_frame = static_cast<int64_t>(std::llround(first));
+        block->source_per_frame = last_step_ = step;
+    }
+    if (n > 0)
+        next_frame_ = static_cast<double>(block->source_frame) +
+                      static_cast<double>(block->frames + n) * block->source_per_frame;
+    pending_at_ += static_cast<size_t>(n * touch_channels_);
+    block->frames += n;
+    if (pending_at_ == pending_.size()) {
+        pending_.clear();
+        pending_at_ = 0;
+    }
+    return n;
 }
 
 void TempoProducer::ApplyOptions() {
@@ -74,22 +116,9 @@ void TempoProducer::Transpose() {
 
 ProducedBlock TempoProducer::Produce(float* out, int64_t frames) {
     ProducedBlock block;
-    block.source_frame = static_cast<int64_t>(std::llround(source_cursor_ - GrainLead()));
-    block.source_per_frame = (1.0 + tempo_ / 100.0) * freq_ / source_rate_;
+    frames = std::min(frames, kRunFrames);
     while (block.frames < frames && !detached_) {
-        const int64_t ready = static_cast<int64_t>(pending_.size() - pending_at_) / channels_;
-        if (ready > 0) {
-            const int64_t n = std::min(ready, frames - block.frames);
-            std::copy_n(pending_.begin() + static_cast<std::ptrdiff_t>(pending_at_), n * channels_,
-                        out + block.frames * channels_);
-            pending_at_ += static_cast<size_t>(n * channels_);
-            block.frames += n;
-            if (pending_at_ == pending_.size()) {
-                pending_.clear();
-                pending_at_ = 0;
-            }
-            continue;
-        }
+        if (TakePending(out, frames - block.frames, &block) > 0) continue;
         if (touch_->numSamples() > 0) {
             Transpose();
             continue;
@@ -107,7 +136,17 @@ ProducedBlock TempoProducer::Produce(float* out, int64_t frames) {
             continue;
         }
         bool ended = false;
-        const int64_t got = source_->ReadDecoded(input_.data(), kInputFrames, &ended);
+        const int64_t got = source_->ReadDecoded(decoded_.data(), kInputFrames, &ended);
+        for (int64_t i = 0; i < got; ++i) {
+            float* frame = input_.data() + i * touch_channels_;
+            std::copy_n(decoded_.data() + i * channels_, channels_, frame);
+            if (tracked()) {
+                frame[channels_] = static_cast<float>(
+                    static_cast<double>(read_frame_ + i - origin_) * kTrackScale);
+                frame[channels_ + 1] = static_cast<float>(kReferenceScale);
+            }
+        }
+        read_frame_ += got;
         if (got > 0) touch_->putSamples(input_.data(), static_cast<unsigned>(got));
         if (ended)
             source_done_ = true;
@@ -116,7 +155,16 @@ ProducedBlock TempoProducer::Produce(float* out, int64_t frames) {
     }
     block.ended =
         detached_ || (transposer_flushed_ && pending_.empty() && touch_->numSamples() == 0);
-    source_cursor_ += block.frames * block.source_per_frame;
+    if (block.frames == 0) {
+        block.source_frame = static_cast<int64_t>(std::llround(next_frame_));
+        block.source_per_frame = last_step_;
+    } else if (block.ended && !detached_) {
+        // SoundTouch cuts its last sequence short; once the last frame is heard, so is the
+        // whole source.
+        block.source_per_frame =
+            std::max(0.0, static_cast<double>(read_frame_ - block.source_frame)) / block.frames;
+        next_frame_ = static_cast<double>(read_frame_);
+    }
     return block;
 }
 
@@ -134,8 +182,9 @@ bool TempoProducer::Seek(int64_t frame) {
     source_done_ = false;
     flushed_ = false;
     transposer_flushed_ = false;
-    source_cursor_ = static_cast<double>(frame);
-    origin_ = source_cursor_;
+    read_frame_ = frame;
+    origin_ = frame;
+    next_frame_ = static_cast<double>(frame);
     return true;
 }
 

@@ -5,9 +5,18 @@
 // it. SoundTouch's own transposer reorders its chain whenever the pitch crosses or leaves
 // unity, and the sound jumps there (clicks near full scale on a steady tone); a change of
 // stretch and a change of resampling step are both smooth.
+//
+// The position follows what is heard frame by frame: SoundTouch plays the source in sequences,
+// each at normal speed from where the tempo has got to, so the source time heard runs ahead of
+// and behind any steady count by up to half a sequence times the change of speed (±40 ms at
+// double speed). Two more channels carry each frame's source frame and a reference level, far
+// below the sound so that they take no part in SoundTouch's choice of joins; they go through
+// the same stretch, crossfades and resampling as the sound, and say which source frame each
+// output frame is.
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "audio/stream_producer.h"
@@ -44,16 +53,23 @@ private:
     double TouchTempo() const;
     // Stretched frames per output frame: the pitch ratio times the rate.
     double Step() const;
-    // Source frames the cursor stands ahead of what is heard, on average.
-    double GrainLead() const;
+    bool tracked() const { return touch_channels_ > channels_; }
+    // The source frame an output frame stands for, from its position channels (none for the
+    // silence after the end).
+    std::optional<double> TrackFrame(const float* frame) const;
+    // Copies up to `frames` ready frames without the position channel into `out`; fills in the
+    // block's positions from that channel.
+    int64_t TakePending(float* out, int64_t frames, ProducedBlock* block);
     // Moves what SoundTouch has ready through the resampler into pending_.
     void Transpose();
 
     std::shared_ptr<Channel> source_;
     std::unique_ptr<soundtouch::SoundTouch> touch_;
     const int channels_;
+    const int touch_channels_;  // the sound's and the position channels
     const float source_rate_;
-    std::vector<float> input_;
+    std::vector<float> decoded_;  // the source's frames
+    std::vector<float> input_;    // the same with the position channel, for SoundTouch
     bool source_done_ = false;
     bool flushed_ = false;
     bool transposer_flushed_ = false;
@@ -62,8 +78,10 @@ private:
     std::vector<float> pending_;    // resampled frames not given out yet
     size_t pending_at_ = 0;         // in floats
     bool detached_ = false;
-    double source_cursor_ = 0;  // source frame the next output frame stands for
-    double origin_ = 0;         // the cursor at the last start or seek
+    int64_t read_frame_ = 0;  // source frame of the next frame read
+    int64_t origin_ = 0;      // the source frame at the last start or seek
+    double next_frame_ = 0;   // source frame of the next frame given out
+    double last_step_ = 1;    // source frames per frame given out, lately
 
     float tempo_ = 0;  // percent
     float pitch_ = 0;  // semitones

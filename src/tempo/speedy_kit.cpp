@@ -248,7 +248,12 @@ double PendingInput(const Stream* stream) {
                         static_cast<double>(stream->resampled.size() / stream->channels) *
                             stream->resampler->Factor();
     }
-    return pending + HeldInput(stream) + sonic_frames * stream->sonic_speed;
+    // Sonic processes once it holds its two longest periods and keeps what is left short of
+    // them, so it holds less on average: three quarters, measured on rising tones from half to
+    // double speed (the position then strays 18 ms at most from what is heard, 8 ms late on
+    // average with the whole window counted).
+    constexpr double kHeldOnAverage = 0.75;
+    return pending + kHeldOnAverage * HeldInput(stream) + sonic_frames * stream->sonic_speed;
 }
 
 }  // namespace lumen::tempo::speedy

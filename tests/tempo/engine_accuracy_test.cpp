@@ -10,12 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "support/chirp_signal.h"
 #include "tempo/engine_render.h"
 #include "tempo/tempo_test_signals.h"
 
 namespace lumen::tempo {
 namespace {
 
+using lumen::testing::kChirpRate;
+using lumen::testing::kChirpStart;
 using testing::EngineRender;
 using testing::EstimateFrequency;
 using testing::kRate;
@@ -35,14 +38,19 @@ struct Engine {
     // Seconds of output played at normal speed from one place of the source (SoundTouch's
     // sequence): the end of the sound may come earlier or later by that times |1 - speed|.
     double grain;
+    // The same for a single position read against the frequency of a short window (below).
+    double reading_scatter;
+    // Seconds of rendered sound a frequency is read from: short, so that a reading tells one
+    // moment; the cheaper preset's coarse analysis needs a longer one to show one tone.
+    double window;
 };
 
 constexpr Engine kEngines[] = {
-    {kSoundTouch, false, 0, "SoundTouch", 0.01, 0.083},
-    {kSpeedy, true, 0, "Speedy nonlinear", 0.01, 0.0},
-    {kSpeedy, false, 0, "Speedy linear", 0.01, 0.0},
-    {kSignalsmith, false, 0, "Signalsmith default", 0.01, 0.0},
-    {kSignalsmith, false, 1, "Signalsmith cheaper", 0.045, 0.0},
+    {kSoundTouch, false, 0, "SoundTouch", 0.01, 0.083, 0.0, 0.02},
+    {kSpeedy, true, 0, "Speedy nonlinear", 0.01, 0.0, 0.0, 0.02},
+    {kSpeedy, false, 0, "Speedy linear", 0.01, 0.0, 0.0, 0.02},
+    {kSignalsmith, false, 0, "Signalsmith default", 0.01, 0.0, 0.0, 0.02},
+    {kSignalsmith, false, 1, "Signalsmith cheaper", 0.045, 0.0, 0.045, 0.06},
 };
 
 EngineOptions OptionsOf(const Engine& engine) {
@@ -157,61 +165,13 @@ TEST_P(EngineAccuracy, TheLastHundredMillisecondsOfAFileAreHeard) {
     }
 }
 
-// A rising tone whose frequency tells the time: 200 Hz + 300 Hz per second of the source.
-constexpr double kChirpStart = 200.0;
-constexpr double kChirpRate = 300.0;
-
-// Power of the first channel at `hz` over [from, from + n), Hann-windowed.
-double PowerAt(const std::vector<float>& mix, int64_t from, int n, double hz) {
-    double re = 0.0, im = 0.0;
-    for (int i = 0; i < n; ++i) {
-        const double w = 0.5 - 0.5 * std::cos(2.0 * M_PI * i / (n - 1));
-        const double phase = 2.0 * M_PI * hz * i / kRate;
-        re += w * mix[2 * (from + i)] * std::cos(phase);
-        im -= w * mix[2 * (from + i)] * std::sin(phase);
-    }
-    return re * re + im * im;
+std::vector<float> MakeChirp(double seconds) {
+    return lumen::testing::MakeChirp(seconds, kRate);
 }
 
-// The strongest frequency of the first channel in the `seconds` around frame `at`, searched
-// within `low`..`high` Hz (0 when the window does not fit): spectral, so that a stretcher's
-// phase changes do not move it as they move zero crossings.
 double PeakFrequencyAround(const std::vector<float>& mix, int64_t at, double seconds, double low,
                            double high) {
-    const int n = static_cast<int>(seconds * kRate);
-    const int64_t from = at - n / 2;
-    if (from < 0 || from + n > static_cast<int64_t>(mix.size()) / 2) return 0.0;
-    double best = low, best_power = -1.0;
-    for (double hz = low; hz <= high; hz += 2.0) {
-        const double power = PowerAt(mix, from, n, hz);
-        if (power > best_power) {
-            best_power = power;
-            best = hz;
-        }
-    }
-    // Narrowed down around the best by golden sections.
-    double a = best - 2.0, b = best + 2.0;
-    constexpr double kGolden = 0.6180339887;
-    for (int i = 0; i < 24; ++i) {
-        const double c = b - kGolden * (b - a), d = a + kGolden * (b - a);
-        if (PowerAt(mix, from, n, c) > PowerAt(mix, from, n, d))
-            b = d;
-        else
-            a = c;
-    }
-    return (a + b) / 2.0;
-}
-
-std::vector<float> MakeChirp(double seconds) {
-    const int64_t frames = static_cast<int64_t>(seconds * kRate);
-    std::vector<float> out(static_cast<size_t>(frames) * 2);
-    for (int64_t i = 0; i < frames; ++i) {
-        const double t = static_cast<double>(i) / kRate;
-        const float v = static_cast<float>(
-            0.4 * std::sin(2.0 * M_PI * (kChirpStart * t + kChirpRate * t * t / 2.0)));
-        out[2 * i] = out[2 * i + 1] = v;
-    }
-    return out;
+    return lumen::testing::PeakFrequencyAround(mix, kRate, at, seconds, low, high);
 }
 
 TEST_P(EngineAccuracy, SoundFollowsASeekAtOnceFromWhereItWasAsked) {
@@ -254,18 +214,27 @@ TEST_P(EngineAccuracy, SoundFollowsASeekAtOnceFromWhereItWasAsked) {
     }
 }
 
-TEST_P(EngineAccuracy, ThePositionIsWhatIsBeingHeard) {
-    for (float tempo : {0.0f, 50.0f, 100.0f, -25.0f, -50.0f}) {
+TEST_P(EngineAccuracy, EveryPositionReadIsWhatIsBeingHeard) {
+    // Tempo, and the playback rate the mixer resamples at (which moves the pitch with it).
+    const struct {
+        float tempo;
+        float rate;
+    } cases[] = {{0, 1}, {50, 1}, {100, 1}, {-25, 1}, {-50, 1}, {0, 1.5f}, {50, 0.8f}, {-25, 2}};
+    for (const auto& c : cases) {
         EngineRender render;
         ASSERT_TRUE(
-            render.Open(GetParam().kind, OptionsOf(GetParam()), MakeChirp(10.0), tempo, 0.0f));
+            render.Open(GetParam().kind, OptionsOf(GetParam()), MakeChirp(10.0), c.tempo, 0.0f));
+        ASSERT_TRUE(audio::ChannelSetAttribute(render.Played(), audio::kAttribFreq,
+                                               c.rate * static_cast<float>(kRate)));
         struct Reading {
             int64_t frame;  // frames rendered when it was taken
             double position;
         };
         std::vector<Reading> readings;
+        // Readings fall anywhere within the engines' blocks: every 23rd step of 256 frames.
+        int steps = 0;
         auto read = [&] {
-            if (render.Frames() % (kRate / 10) < 256)
+            if (++steps % 23 == 0)
                 readings.push_back({render.Frames(), render.Engine().GetPosition()});
         };
         // The start and two seeks: a reading that near them is not measured, the frequency
@@ -285,11 +254,9 @@ TEST_P(EngineAccuracy, ThePositionIsWhatIsBeingHeard) {
             });
             if (near_jump) continue;
             // What was heard at that moment, told by the frequency around it.
-            const double expected_hz = kChirpStart + kChirpRate * r.position;
-            const double hz = PeakFrequencyAround(render.Mix(), r.frame, 0.06, expected_hz - 60.0,
-                                                  expected_hz + 60.0);
-            if (hz <= 0.0) continue;
-            const double heard = (hz - kChirpStart) / kChirpRate;
+            const double heard = lumen::testing::ChirpSecondsHeard(
+                render.Mix(), kRate, r.frame, GetParam().window, r.position, c.rate);
+            if (heard < 0.0) continue;
             offsets.push_back(r.position - heard);
         }
         double mean = 0.0, worst = 0.0;
@@ -298,14 +265,12 @@ TEST_P(EngineAccuracy, ThePositionIsWhatIsBeingHeard) {
             worst = std::max(worst, std::fabs(o));
         }
         std::printf(
-            "[ figures  ] %s tempo %+.0f: %zu positions, mean %+.1f ms, worst %.1f ms from what is "
-            "heard\n",
-            GetParam().name, tempo, offsets.size(), mean * 1000.0, worst * 1000.0);
-        EXPECT_GT(offsets.size(), 25u);
-        // On average the position is what is heard (each engine's delay taken off); single
-        // readings stray by the engine's grain.
-        EXPECT_LT(std::fabs(mean), 0.01) << tempo;
-        EXPECT_LT(worst, 0.02 + GetParam().scatter) << tempo;
+            "[ figures  ] %s tempo %+.0f rate %.2f: %zu positions, mean %+.1f ms, worst %.1f ms "
+            "from what is heard\n",
+            GetParam().name, c.tempo, c.rate, offsets.size(), mean * 1000.0, worst * 1000.0);
+        EXPECT_GT(offsets.size(), 20u);
+        EXPECT_LT(std::fabs(mean), 0.01) << c.tempo << " " << c.rate;
+        EXPECT_LT(worst, 0.02 + GetParam().reading_scatter) << c.tempo << " " << c.rate;
     }
 }
 

@@ -62,6 +62,7 @@ public:
     int64_t Frames() const { return static_cast<int64_t>(mix_.size()) / 2; }
     const std::vector<float>& Mix() const { return mix_; }
     TempoProcessor& Engine() { return *engine_; }
+    uint32_t Played() const { return played_; }
 
 private:
     int kind_ = kSoundTouch;
