@@ -6,8 +6,9 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <vector>
+
+#include "support/wav_writer.h"
 
 namespace lumen::testing {
 
@@ -30,24 +31,10 @@ inline std::vector<float> MakeChirp(double seconds, int rate) {
 // The same as a 16-bit stereo WAV file.
 inline void WriteChirpWav(const std::filesystem::path& path, double seconds, int rate) {
     const std::vector<float> samples = MakeChirp(seconds, rate);
-    const auto data_bytes = static_cast<uint32_t>(samples.size() * 2);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-    out.write("RIFF", 4);
-    u32(36 + data_bytes);
-    out.write("WAVEfmt ", 8);
-    u32(16);
-    u16(1);
-    u16(2);
-    u32(static_cast<uint32_t>(rate));
-    u32(static_cast<uint32_t>(rate * 4));
-    u16(4);
-    u16(16);
-    out.write("data", 4);
-    u32(data_bytes);
-    for (float s : samples)
-        u16(static_cast<uint16_t>(static_cast<int16_t>(std::lround(s * 32767))));
+    std::vector<int16_t> pcm;
+    pcm.reserve(samples.size());
+    for (float s : samples) pcm.push_back(static_cast<int16_t>(std::lround(s * 32767)));
+    WritePcm16Wav(path, rate, 2, pcm);
 }
 
 // Power of the first channel of interleaved stereo `mix` at `hz` over [from, from + n),
