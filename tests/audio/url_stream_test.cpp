@@ -21,6 +21,7 @@
 
 #include "audio/audio_library.h"
 #include "engine_test_util.h"
+#include "support/loopback_listener.h"
 
 namespace lumen::audio::testing {
 namespace {
@@ -37,17 +38,7 @@ public:
     using Handler = std::function<void(TestServer&, int fd, const std::string& request)>;
 
     explicit TestServer(Handler handler) : handler_(std::move(handler)) {
-        listen_fd_ = socket(AF_INET, SOCK_STREAM, 0);
-        int one = 1;
-        setsockopt(listen_fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        socklen_t len = sizeof addr;
-        getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-        port_ = ntohs(addr.sin_port);
-        listen(listen_fd_, 16);
+        listen_fd_ = lumen::testing::ListenOnLoopback(16, &port_);
         accept_thread_ = std::thread([this] { AcceptLoop(); });
     }
     ~TestServer() {

@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "base/ascii_text.h"
+#include "support/loopback_listener.h"
 
 namespace lumen::testing {
 namespace {
@@ -128,20 +129,8 @@ TestHttpServer::TestHttpServer(Kind kind) : kind_(kind) {
         }
         ssl_context_ = context;
     }
-    listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int one = 1;
-    ::setsockopt(listen_fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listen_fd_, 64) != 0) {
-        throw std::runtime_error("cannot listen on 127.0.0.1");
-    }
-    socklen_t length = sizeof address;
-    ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
+    listen_fd_ = ListenOnLoopback(64, &port_);
+    if (listen_fd_ < 0) throw std::runtime_error("cannot listen on 127.0.0.1");
     accept_thread_ = std::thread([this] { AcceptLoop(); });
 }
 

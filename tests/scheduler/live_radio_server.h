@@ -13,21 +13,14 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "support/loopback_listener.h"
 
 namespace lumen::testing {
 
 class LiveRadioServer {
 public:
     explicit LiveRadioServer(std::string frames) : frames_(std::move(frames)) {
-        listen_fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-            listen(listen_fd_, 8) == 0 &&
-            getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-            port_ = ntohs(address.sin_port);
+        listen_fd_ = lumen::testing::ListenOnLoopback(8, &port_);
         thread_ = std::thread([this] { Run(); });
     }
     ~LiveRadioServer() {

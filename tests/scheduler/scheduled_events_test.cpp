@@ -29,6 +29,7 @@
 #include "store/database.h"
 #include "store/settings_file.h"
 #include "support/fake_shell.h"
+#include "support/playlist_playback.h"
 #include "support/process.h"
 #include "support/speech_recorder.h"
 #include "support/temp_folder.h"
@@ -67,14 +68,7 @@ protected:
         store::AppSettings().recording_path = (folder / "rec").string();
         store::AppSettings().recording_template = "scheduled";
         playlist::ResetPlaylist();
-        playlist::SetPlaylistHooks({
-            .open_media = [](const std::string& entry) { return playback::OpenMedia(entry); },
-            .open_pending = [] { return playback::OpenPending(); },
-            .when_opened =
-                [](std::function<void(bool)> next) { playback::WhenOpened(std::move(next)); },
-            .stream_loaded = [] { return playback::Media().output_stream != 0; },
-            .stop = [] { playback::Stop(); },
-        });
+        lumen::testing::ConnectPlaylistToPlayback();
         playback::ResetMediaState();
         playback::Ports().ui = &ui;
         speech::InitSpeechQueue([] {}, &speech);

@@ -41,15 +41,19 @@ struct Received {
         std::lock_guard guard(lock);
         return records;
     }
+    // The server's callback: keeps every record, in order.
+    std::function<void(const HandOverRecord&)> Keep() {
+        return [this](const HandOverRecord& r) {
+            std::lock_guard guard(lock);
+            records.push_back(r);
+        };
+    }
 };
 
 TEST(SingleInstanceTest, RecordsArriveInOrderWithKinds) {
     TempFolder folder;
     Received received;
-    auto server = SingleInstanceServer::Listen(folder / "sock", [&](const HandOverRecord& r) {
-        std::lock_guard guard(received.lock);
-        received.records.push_back(r);
-    });
+    auto server = SingleInstanceServer::Listen(folder / "sock", received.Keep());
     ASSERT_TRUE(server);
     EXPECT_TRUE(InstanceIsRunning(folder / "sock"));
     EXPECT_FALSE(SingleInstanceServer::Listen(folder / "sock", nullptr)) << "a live instance";
@@ -78,10 +82,7 @@ TEST(SingleInstanceTest, RecordsArriveInOrderWithKinds) {
 TEST(SingleInstanceTest, GarbageFromAClientIsDroppedAndTheServerGoesOn) {
     TempFolder folder;
     Received received;
-    auto server = SingleInstanceServer::Listen(folder / "sock", [&](const HandOverRecord& r) {
-        std::lock_guard guard(received.lock);
-        received.records.push_back(r);
-    });
+    auto server = SingleInstanceServer::Listen(folder / "sock", received.Keep());
     ASSERT_TRUE(server);
     {
         int fd = socket(AF_UNIX, SOCK_STREAM, 0);
@@ -116,10 +117,7 @@ int ConnectTo(const fs::path& socket_path) {
 TEST(SingleInstanceTest, SlowAndIdlePeersHoldUpNoOtherSender) {
     TempFolder folder;
     Received received;
-    auto server = SingleInstanceServer::Listen(folder / "sock", [&](const HandOverRecord& r) {
-        std::lock_guard guard(received.lock);
-        received.records.push_back(r);
-    });
+    auto server = SingleInstanceServer::Listen(folder / "sock", received.Keep());
     ASSERT_TRUE(server);
     std::vector<int> idle;
     for (int i = 0; i < 6; ++i) idle.push_back(ConnectTo(folder / "sock"));
@@ -149,10 +147,7 @@ TEST(SingleInstanceTest, SlowAndIdlePeersHoldUpNoOtherSender) {
 TEST(SingleInstanceTest, RelativePathsAreSentAbsolute) {
     TempFolder folder;
     Received received;
-    auto server = SingleInstanceServer::Listen(folder / "sock", [&](const HandOverRecord& r) {
-        std::lock_guard guard(received.lock);
-        received.records.push_back(r);
-    });
+    auto server = SingleInstanceServer::Listen(folder / "sock", received.Keep());
     ASSERT_TRUE(server);
     EXPECT_EQ(HandOverToRunningInstance(folder / "sock", {"m/long9.opus"}),
               HandOverResult::kDelivered);
@@ -203,10 +198,7 @@ TEST(SingleInstanceTest, OtherUsersAreRefusedBothWays) {
 
     // Their client.
     Received received;
-    auto server = SingleInstanceServer::Listen(folder / "ours", [&](const HandOverRecord& r) {
-        std::lock_guard guard(received.lock);
-        received.records.push_back(r);
-    });
+    auto server = SingleInstanceServer::Listen(folder / "ours", received.Keep());
     ASSERT_TRUE(server);
     chmod((folder / "ours").c_str(), 0777);
     child = fork();

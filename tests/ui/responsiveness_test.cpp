@@ -26,6 +26,7 @@
 #include "store/database.h"
 #include "store/settings_file.h"
 #include "support/fake_shell.h"
+#include "support/loopback_listener.h"
 #include "support/speech_recorder.h"
 #include "support/temp_folder.h"
 #include "ui/main_window.h"
@@ -43,15 +44,7 @@ using Clock = std::chrono::steady_clock;
 class StallingServer {
 public:
     StallingServer() {
-        listen_fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        socklen_t size = sizeof address;
-        getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&address), &size);
-        port_ = ntohs(address.sin_port);
-        listen(listen_fd_, 8);
+        listen_fd_ = lumen::testing::ListenOnLoopback(8, &port_);
         thread_ = std::thread([this] { Run(); });
     }
     ~StallingServer() {

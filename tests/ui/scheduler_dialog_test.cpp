@@ -27,6 +27,7 @@
 #include "speech/speech_queue.h"
 #include "store/database.h"
 #include "support/fake_shell.h"
+#include "support/playlist_playback.h"
 #include "support/speech_recorder.h"
 #include "support/temp_folder.h"
 #include "support/wav_writer.h"
@@ -238,14 +239,7 @@ TEST_F(SchedulerDialogTest, AnEventAddedInTheDialogPlaysItsFileWhenItsMinuteCome
     const std::string file = (folder_ / "morning.wav").string();
     lumen::testing::WriteSineWav(file, 3.0, 44100, 2);
     playlist::ResetPlaylist();
-    playlist::SetPlaylistHooks({
-        .open_media = [](const std::string& entry) { return playback::OpenMedia(entry); },
-        .open_pending = [] { return playback::OpenPending(); },
-        .when_opened =
-            [](std::function<void(bool)> next) { playback::WhenOpened(std::move(next)); },
-        .stream_loaded = [] { return playback::Media().output_stream != 0; },
-        .stop = [] { playback::Stop(); },
-    });
+    lumen::testing::ConnectPlaylistToPlayback();
     playback::ResetMediaState();
     playback::Ports().ui = &ui_;
     ASSERT_TRUE(playback::StartOutput());
