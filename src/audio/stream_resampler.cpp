@@ -31,10 +31,12 @@ void StreamResampler::Produce(int64_t end, std::vector<float>* out) {
         const auto i = static_cast<int64_t>(pos_);
         if (i >= end) break;
         if (step_ == 1.0 && pos_ == static_cast<double>(i) && glide_.Settled(step_)) {
+            // The frames pass as they are, all the way to `end` at once.
             const float* in = buffer_.data() + i * channels_;
-            out->insert(out->end(), in, in + channels_);
+            const float* stop = buffer_.data() + end * channels_;
+            out->insert(out->end(), in, stop);
             glide_.Next(step_);
-            pos_ += 1.0;
+            pos_ = static_cast<double>(end);
             continue;
         }
         if (i + reach >= buffered) break;

@@ -100,8 +100,11 @@ int64_t TempoProducer::TakePending(float* out, int64_t frames, ProducedBlock* bl
 
 void TempoProducer::ApplyOptions() {
     touch_->setTempo(TouchTempo());
-    touch_->setSetting(SETTING_USE_AA_FILTER, use_aa_filter_ ? 1 : 0);
-    touch_->setSetting(SETTING_AA_FILTER_LENGTH, aa_filter_length_);
+    // SoundTouch's rate stays 1 here (pitch and rate are the band-limited resampling after it),
+    // and at rate 1 its anti-alias filter guards against nothing: it only dulls the top of the
+    // band, and beyond two channels it costs more than the stretch itself. The anti-alias
+    // settings are kept and reported all the same.
+    touch_->setSetting(SETTING_USE_AA_FILTER, 0);
     touch_->setSetting(SETTING_USE_QUICKSEEK, quick_algorithm_ ? 1 : 0);
     touch_->setSetting(SETTING_SEQUENCE_MS, sequence_ms_);  // 0: SoundTouch chooses
     touch_->setSetting(SETTING_SEEKWINDOW_MS, seek_window_ms_);
@@ -217,12 +220,10 @@ bool TempoProducer::SetAttribute(uint32_t attrib, float value) {
             return true;
         case kAttribTempoUseAaFilter:
             use_aa_filter_ = value != 0;
-            touch_->setSetting(SETTING_USE_AA_FILTER, use_aa_filter_ ? 1 : 0);
             return true;
         case kAttribTempoAaFilterLength:
             if (!(value >= 8 && value <= 128)) break;
             aa_filter_length_ = whole(value);
-            touch_->setSetting(SETTING_AA_FILTER_LENGTH, aa_filter_length_);
             return true;
         case kAttribTempoUseQuickAlgorithm:
             quick_algorithm_ = value != 0;
