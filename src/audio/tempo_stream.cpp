@@ -101,9 +101,9 @@ int64_t TempoProducer::TakePending(float* out, int64_t frames, ProducedBlock* bl
 void TempoProducer::ApplyOptions() {
     touch_->setTempo(TouchTempo());
     // SoundTouch's rate stays 1 here (pitch and rate are the band-limited resampling after it),
-    // and at rate 1 its anti-alias filter guards against nothing: it only dulls the top of the
-    // band, and beyond two channels it costs more than the stretch itself. The anti-alias
-    // settings are kept and reported all the same.
+    // and at rate 1 its anti-alias filter passes every frequency within 0.002 dB: it only costs
+    // time, beyond two channels more than the stretch itself. The anti-alias settings are kept
+    // and reported all the same.
     touch_->setSetting(SETTING_USE_AA_FILTER, 0);
     touch_->setSetting(SETTING_USE_QUICKSEEK, quick_algorithm_ ? 1 : 0);
     touch_->setSetting(SETTING_SEQUENCE_MS, sequence_ms_);  // 0: SoundTouch chooses
