@@ -11,6 +11,7 @@ target_sources(lumen_audio PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/sinc_kernel.cpp
     ${CMAKE_CURRENT_LIST_DIR}/stream_producer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/stream_resampler.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/stretch_locator.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sync_dispatcher.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tempo_stream.cpp
     ${CMAKE_CURRENT_LIST_DIR}/volume_fx.cpp

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "audio/channel.h"
+#include "audio/stretch_locator.h"
 
 namespace lumen::audio::detail {
 
@@ -15,15 +16,11 @@ constexpr double kGlideSeconds = 0.005;  // a change of pitch or rate spreads ov
 // Frames given out in one block: positions are a straight line within a block, and the source
 // time heard turns a corner at every sequence.
 constexpr int64_t kRunFrames = 256;
-// The position channels hold (frame - origin) * kTrackScale and kReferenceScale: some 120 dB
-// below the quietest sound even hours in. Their ratio is the source frame:
-// SoundTouch's slight loss of level (-0.004 dB) and the crossfades into the silence that ends
-// the stream touch both alike.
+// The position channels hold (frame - origin) * kTrackScale and kReferenceScale. Their ratio
+// is the source frame: the resampling's kernel and the silence it fades into at the end touch
+// both alike.
 constexpr double kTrackScale = 0x1p-60;
 constexpr double kReferenceScale = 0x1p-40;
-// SoundTouch's most channels: a source that leaves no room for the position channels goes
-// without them, its position counted at the nominal speed.
-constexpr int kMostTouchChannels = 16;
 constexpr int kTrackChannels = 2;
 }  // namespace
 
@@ -31,20 +28,19 @@ TempoProducer::TempoProducer(std::shared_ptr<Channel> source)
     : source_(std::move(source)),
       touch_(std::make_unique<soundtouch::SoundTouch>()),
       channels_(source_->channels()),
-      touch_channels_(channels_ + kTrackChannels <= kMostTouchChannels ? channels_ + kTrackChannels
-                                                                       : channels_),
+      carried_channels_(channels_ + kTrackChannels),
       source_rate_(static_cast<float>(source_->info().freq)),
       decoded_(static_cast<size_t>(kInputFrames * channels_)),
-      input_(static_cast<size_t>(kInputFrames * touch_channels_)),
-      transposer_(touch_channels_, std::lround(kGlideSeconds * source_->info().freq)),
-      stretched_(static_cast<size_t>(kInputFrames * touch_channels_)),
+      locator_(channels_),
+      transposer_(carried_channels_, std::lround(kGlideSeconds * source_->info().freq)),
       freq_(source_rate_) {
-    touch_->setChannels(static_cast<unsigned>(touch_channels_));
+    touch_->setChannels(static_cast<unsigned>(channels_));
     touch_->setSampleRate(static_cast<unsigned>(source_->info().freq));
     ApplyOptions();
     read_frame_ = source_->PositionFrames();
     origin_ = read_frame_;
     next_frame_ = static_cast<double>(read_frame_);
+    locator_.Reset(read_frame_);
 }
 
 TempoProducer::~TempoProducer() = default;
@@ -66,30 +62,28 @@ std::optional<double> TempoProducer::TrackFrame(const float* frame) const {
 }
 
 int64_t TempoProducer::TakePending(float* out, int64_t frames, ProducedBlock* block) {
-    const int64_t ready = static_cast<int64_t>(pending_.size() - pending_at_) / touch_channels_;
+    const int64_t ready = static_cast<int64_t>(pending_.size() - pending_at_) / carried_channels_;
     const int64_t n = std::min(ready, frames);
     const float* from = pending_.data() + pending_at_;
     float* to = out + block->frames * channels_;
-    for (int64_t i = 0; i < n; ++i, from += touch_channels_, to += channels_)
+    for (int64_t i = 0; i < n; ++i, from += carried_channels_, to += channels_)
         std::copy_n(from, channels_, to);
     if (n > 0 && block->frames == 0) {
-        double first = next_frame_;
-        double step = (1.0 + tempo_ / 100.0) * freq_ / source_rate_;
-        if (tracked()) {
-            // The block's first frame and the slope to its last, from the position channel.
-            const float* frames_in = pending_.data() + pending_at_;
-            const std::optional<double> from = TrackFrame(frames_in);
-            const std::optional<double> to = TrackFrame(frames_in + (n - 1) * touch_channels_);
-            if (from) first = *from;
-            step = from && to && n > 1 ? (*to - first) / static_cast<double>(n - 1) : last_step_;
-        }
+        // The block's first frame and the slope to its last, from the position channels.
+        const float* frames_in = pending_.data() + pending_at_;
+        const std::optional<double> first_read = TrackFrame(frames_in);
+        const std::optional<double> last_read = TrackFrame(frames_in + (n - 1) * carried_channels_);
+        const double first = first_read.value_or(next_frame_);
+        const double step = first_read && last_read && n > 1
+                                ? (*last_read - first) / static_cast<double>(n - 1)
+                                : last_step_;
         block->source_frame = static_cast<int64_t>(std::llround(first));
         block->source_per_frame = last_step_ = step;
     }
     if (n > 0)
         next_frame_ = static_cast<double>(block->source_frame) +
                       static_cast<double>(block->frames + n) * block->source_per_frame;
-    pending_at_ += static_cast<size_t>(n * touch_channels_);
+    pending_at_ += static_cast<size_t>(n * carried_channels_);
     block->frames += n;
     if (pending_at_ == pending_.size()) {
         pending_.clear();
@@ -111,10 +105,41 @@ void TempoProducer::ApplyOptions() {
     touch_->setSetting(SETTING_OVERLAP_MS, overlap_ms_);
 }
 
+StretchLocator::Sequence TempoProducer::CurrentSequence() const {
+    const auto frames = [this](int ms) {
+        return static_cast<int64_t>(static_cast<double>(ms) * source_rate_ / 1000.0);
+    };
+    StretchLocator::Sequence sequence;
+    sequence.speed = TouchTempo();
+    sequence.run = touch_->getSetting(SETTING_NOMINAL_OUTPUT_SEQUENCE);
+    sequence.crossfade = frames(touch_->getSetting(SETTING_OVERLAP_MS));
+    // Within a sequence the source runs at normal speed, away from the steady count; its start
+    // is chosen within the seek window.
+    sequence.wander = std::llround(std::fabs(sequence.speed - 1.0) * sequence.run) +
+                      2 * frames(touch_->getSetting(SETTING_SEEKWINDOW_MS)) +
+                      2 * sequence.crossfade + 64;
+    return sequence;
+}
+
 void TempoProducer::Transpose() {
-    const auto chunk = static_cast<unsigned>(kInputFrames);
-    for (unsigned got; (got = touch_->receiveSamples(stretched_.data(), chunk)) > 0;)
-        transposer_.Process(stretched_.data(), got, Step(), &pending_);
+    const auto waiting = static_cast<int64_t>(stretched_.size()) / channels_;
+    const unsigned ready = touch_->numSamples();
+    stretched_.resize(static_cast<size_t>((waiting + ready) * channels_));
+    const unsigned got = touch_->receiveSamples(stretched_.data() + waiting * channels_, ready);
+    const int64_t count = waiting + got;
+    positions_.clear();
+    const int64_t located =
+        locator_.Locate(stretched_.data(), count, CurrentSequence(), flushed_, &positions_);
+    carried_.resize(static_cast<size_t>(located * carried_channels_));
+    for (int64_t i = 0; i < located; ++i) {
+        float* frame = carried_.data() + i * carried_channels_;
+        std::copy_n(stretched_.data() + i * channels_, channels_, frame);
+        frame[channels_] = static_cast<float>(
+            (positions_[static_cast<size_t>(i)] - static_cast<double>(origin_)) * kTrackScale);
+        frame[channels_ + 1] = static_cast<float>(kReferenceScale);
+    }
+    transposer_.Process(carried_.data(), located, Step(), &pending_);
+    stretched_.erase(stretched_.begin(), stretched_.begin() + located * channels_);
 }
 
 ProducedBlock TempoProducer::Produce(float* out, int64_t frames) {
@@ -131,6 +156,7 @@ ProducedBlock TempoProducer::Produce(float* out, int64_t frames) {
                 touch_->flush();
                 flushed_ = true;
             } else if (!transposer_flushed_) {
+                Transpose();  // the frames still waiting to be located
                 transposer_.Flush(&pending_);
                 transposer_flushed_ = true;
             } else {
@@ -140,17 +166,11 @@ ProducedBlock TempoProducer::Produce(float* out, int64_t frames) {
         }
         bool ended = false;
         const int64_t got = source_->ReadDecoded(decoded_.data(), kInputFrames, &ended);
-        for (int64_t i = 0; i < got; ++i) {
-            float* frame = input_.data() + i * touch_channels_;
-            std::copy_n(decoded_.data() + i * channels_, channels_, frame);
-            if (tracked()) {
-                frame[channels_] = static_cast<float>(
-                    static_cast<double>(read_frame_ + i - origin_) * kTrackScale);
-                frame[channels_ + 1] = static_cast<float>(kReferenceScale);
-            }
-        }
         read_frame_ += got;
-        if (got > 0) touch_->putSamples(input_.data(), static_cast<unsigned>(got));
+        if (got > 0) {
+            locator_.Remember(decoded_.data(), got);
+            touch_->putSamples(decoded_.data(), static_cast<unsigned>(got));
+        }
         if (ended)
             source_done_ = true;
         else if (got == 0)
@@ -179,6 +199,8 @@ bool TempoProducer::Seek(int64_t frame) {
     }
     if (!source_->SetPositionFrames(frame)) return false;
     touch_->clear();
+    locator_.Reset(frame);
+    stretched_.clear();
     transposer_.Reset();
     pending_.clear();
     pending_at_ = 0;

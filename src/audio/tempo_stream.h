@@ -9,10 +9,10 @@
 // The position follows what is heard frame by frame: SoundTouch plays the source in sequences,
 // each at normal speed from where the tempo has got to, so the source time heard runs ahead of
 // and behind any steady count by up to half a sequence times the change of speed (±40 ms at
-// double speed). Two more channels carry each frame's source frame and a reference level, far
-// below the sound so that they take no part in SoundTouch's choice of joins; they go through
-// the same stretch, crossfades and resampling as the sound, and say which source frame each
-// output frame is.
+// double speed). Each frame SoundTouch gives out is located in the source (StretchLocator);
+// two more channels then carry its source frame and a reference level through the resampling,
+// and say which source frame each output frame is. (Carried through SoundTouch too, they cost
+// three times the stretch: it has no fast path beyond stereo.)
 #pragma once
 
 #include <memory>
@@ -21,6 +21,7 @@
 
 #include "audio/stream_producer.h"
 #include "audio/stream_resampler.h"
+#include "audio/stretch_locator.h"
 
 namespace soundtouch {
 class SoundTouch;
@@ -53,30 +54,33 @@ private:
     double TouchTempo() const;
     // Stretched frames per output frame: the pitch ratio times the rate.
     double Step() const;
-    bool tracked() const { return touch_channels_ > channels_; }
+    // What the locator needs to know of SoundTouch's sequences at the current settings.
+    StretchLocator::Sequence CurrentSequence() const;
     // The source frame an output frame stands for, from its position channels (none for the
     // silence after the end).
     std::optional<double> TrackFrame(const float* frame) const;
     // Copies up to `frames` ready frames without the position channel into `out`; fills in the
     // block's positions from that channel.
     int64_t TakePending(float* out, int64_t frames, ProducedBlock* block);
-    // Moves what SoundTouch has ready through the resampler into pending_.
+    // Moves what SoundTouch has ready, once located, through the resampler into pending_.
     void Transpose();
 
     std::shared_ptr<Channel> source_;
     std::unique_ptr<soundtouch::SoundTouch> touch_;
     const int channels_;
-    const int touch_channels_;  // the sound's and the position channels
+    const int carried_channels_;  // the sound's and the position channels
     const float source_rate_;
     std::vector<float> decoded_;  // the source's frames
-    std::vector<float> input_;    // the same with the position channel, for SoundTouch
+    StretchLocator locator_;
     bool source_done_ = false;
     bool flushed_ = false;
     bool transposer_flushed_ = false;
     StreamResampler transposer_;
-    std::vector<float> stretched_;  // SoundTouch's output on its way to the resampler
-    std::vector<float> pending_;    // resampled frames not given out yet
-    size_t pending_at_ = 0;         // in floats
+    std::vector<float> stretched_;   // SoundTouch's output not located yet
+    std::vector<double> positions_;  // the source frames of the frames located
+    std::vector<float> carried_;     // the frames located, with the position channels
+    std::vector<float> pending_;     // resampled frames not given out yet
+    size_t pending_at_ = 0;          // in floats
     bool detached_ = false;
     int64_t read_frame_ = 0;  // source frame of the next frame read
     int64_t origin_ = 0;      // the source frame at the last start or seek
