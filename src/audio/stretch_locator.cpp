@@ -22,9 +22,15 @@ void StretchLocator::Reset(int64_t frame) {
 }
 
 void StretchLocator::Remember(const float* frames, int64_t count) {
-    for (int64_t i = 0; i < count; ++i, ++next_)
-        std::copy_n(frames + i * channels_, channels_,
-                    history_.data() + (next_ & (kCapacity - 1)) * channels_);
+    while (count > 0) {
+        // Up to the end of the ring at a time.
+        const int64_t at = next_ & (kCapacity - 1);
+        const int64_t n = std::min(count, kCapacity - at);
+        std::copy_n(frames, n * channels_, history_.data() + at * channels_);
+        frames += n * channels_;
+        next_ += n;
+        count -= n;
+    }
 }
 
 bool StretchLocator::Same(const float* given, int64_t frame) const {
