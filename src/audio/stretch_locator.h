@@ -29,9 +29,9 @@ public:
         int64_t crossfade = 0;  // frames of a crossfade
         int64_t wander = 0;     // how far a run may start from the steady count, in frames
     };
-    // Appends the source frame of the first of `count` frames given out by SoundTouch, and
-    // returns how many it located: a crossfade at the end whose run has not come yet waits for
-    // the next call, unless this is the `final` one.
+    // Appends the source frame of each of the `count` frames given out by SoundTouch that it
+    // can locate yet, and returns how many: a crossfade at the end whose run has not come yet
+    // waits for the next call, unless this one is `final`.
     int64_t Locate(const float* frames, int64_t count, const Sequence& sequence, bool final,
                    std::vector<double>* positions);
 

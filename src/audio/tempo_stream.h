@@ -11,8 +11,8 @@
 // and behind any steady count by up to half a sequence times the change of speed (±40 ms at
 // double speed). Each frame SoundTouch gives out is located in the source (StretchLocator);
 // two more channels then carry its source frame and a reference level through the resampling,
-// and say which source frame each output frame is. (Carried through SoundTouch too, they cost
-// three times the stretch: it has no fast path beyond stereo.)
+// and say which source frame each output frame is. (Carried through SoundTouch as well, they
+// would take it off its stereo fast path: half as much time again.)
 #pragma once
 
 #include <memory>
