@@ -64,12 +64,19 @@ int64_t StretchLocator::Locate(const float* frames, int64_t count, const Sequenc
     while (k < count) {
         const float* frame = frames + k * channels_;
         if (in_run_ && run_left_ > 0 && Held(run_) && Same(frame, run_)) {
-            positions->push_back(static_cast<double>(run_));
-            last_ = static_cast<double>(run_);
-            ++run_;
-            --run_left_;
-            steady_ += sequence.speed;
-            ++k;
+            // The run goes on as far as its frames agree.
+            const int64_t most = std::min({count - k, run_left_, next_ - run_});
+            int64_t n = 1;
+            while (n < most && Same(frame + n * channels_, run_ + n)) ++n;
+            const size_t at = positions->size();
+            positions->resize(at + static_cast<size_t>(n));
+            for (int64_t i = 0; i < n; ++i)
+                (*positions)[at + static_cast<size_t>(i)] = static_cast<double>(run_ + i);
+            run_ += n;
+            run_left_ -= n;
+            last_ = static_cast<double>(run_ - 1);
+            steady_ += static_cast<double>(n) * sequence.speed;
+            k += n;
             continue;
         }
         // The run has ended in a crossfade (or has lasted a sequence): the next run is looked

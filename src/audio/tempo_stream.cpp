@@ -22,6 +22,14 @@ constexpr int64_t kRunFrames = 256;
 constexpr double kTrackScale = 0x1p-60;
 constexpr double kReferenceScale = 0x1p-40;
 constexpr int kTrackChannels = 2;
+
+// Copies `frames` frames of `channels` floats from one stride to another, a channel at a time:
+// a copy per frame would be a library call for every few bytes.
+void CopyFrames(const float* from, int from_stride, float* to, int to_stride, int channels,
+                int64_t frames) {
+    for (int c = 0; c < channels; ++c)
+        for (int64_t i = 0; i < frames; ++i) to[i * to_stride + c] = from[i * from_stride + c];
+}
 }  // namespace
 
 TempoProducer::TempoProducer(std::shared_ptr<Channel> source)
@@ -64,10 +72,8 @@ std::optional<double> TempoProducer::TrackFrame(const float* frame) const {
 int64_t TempoProducer::TakePending(float* out, int64_t frames, ProducedBlock* block) {
     const int64_t ready = static_cast<int64_t>(pending_.size() - pending_at_) / carried_channels_;
     const int64_t n = std::min(ready, frames);
-    const float* from = pending_.data() + pending_at_;
-    float* to = out + block->frames * channels_;
-    for (int64_t i = 0; i < n; ++i, from += carried_channels_, to += channels_)
-        std::copy_n(from, channels_, to);
+    CopyFrames(pending_.data() + pending_at_, carried_channels_, out + block->frames * channels_,
+               channels_, channels_, n);
     if (n > 0 && block->frames == 0) {
         // The block's first frame and the slope to its last, from the position channels.
         const float* frames_in = pending_.data() + pending_at_;
@@ -131,9 +137,10 @@ void TempoProducer::Transpose() {
     const int64_t located =
         locator_.Locate(stretched_.data(), count, CurrentSequence(), flushed_, &positions_);
     carried_.resize(static_cast<size_t>(located * carried_channels_));
+    CopyFrames(stretched_.data(), channels_, carried_.data(), carried_channels_, channels_,
+               located);
     for (int64_t i = 0; i < located; ++i) {
         float* frame = carried_.data() + i * carried_channels_;
-        std::copy_n(stretched_.data() + i * channels_, channels_, frame);
         frame[channels_] = static_cast<float>(
             (positions_[static_cast<size_t>(i)] - static_cast<double>(origin_)) * kTrackScale);
         frame[channels_ + 1] = static_cast<float>(kReferenceScale);
