@@ -1,5 +1,5 @@
-// Our tempo stream at +50 % beside SoundTouch alone on the same samples: 60 s of stereo
-// 44.1 kHz audio pulled through each.
+// Our tempo stream at +50 % beside SoundTouch alone on the same samples (with its defaults, and
+// set up as the stream sets it up): 60 s of stereo 44.1 kHz audio pulled through each.
 #include <benchmark/benchmark.h>
 
 #include <SoundTouch.h>
@@ -75,6 +75,29 @@ void SoundTouchAlone(benchmark::State& state) {
     }
 }
 BENCHMARK(SoundTouchAlone)->Unit(benchmark::kMillisecond);
+
+// SoundTouch as the tempo stream sets it up: the player's sequence, seek window and overlap,
+// and no anti-alias filter (its rate stays 1 there).
+void SoundTouchAsTheStreamUsesIt(benchmark::State& state) {
+    std::vector<float> out(4096 * 2);
+    for (auto _ : state) {
+        soundtouch::SoundTouch touch;
+        touch.setSampleRate(kRate);
+        touch.setChannels(2);
+        touch.setTempoChange(50.0);
+        touch.setSetting(SETTING_USE_AA_FILTER, 0);
+        touch.setSetting(SETTING_SEQUENCE_MS, 82);
+        touch.setSetting(SETTING_SEEKWINDOW_MS, 28);
+        touch.setSetting(SETTING_OVERLAP_MS, 8);
+        for (int64_t at = 0; at < kFrames; at += 4096) {
+            const int64_t n = std::min<int64_t>(4096, kFrames - at);
+            touch.putSamples(Samples().data() + at * 2, static_cast<unsigned>(n));
+            while (touch.receiveSamples(out.data(), 4096) > 0) {
+            }
+        }
+    }
+}
+BENCHMARK(SoundTouchAsTheStreamUsesIt)->Unit(benchmark::kMillisecond);
 
 // The tempo stream is playable, so it is pulled by the mixer: render it on the manual clock.
 void OurTempoStream(benchmark::State& state) {
