@@ -104,4 +104,25 @@ inline double BurstSecondsHeard(const std::vector<float>& mix, int rate, int64_t
     return before + (static_cast<double>(at) - from) / (to - from) * kBurstSpacing;
 }
 
+// Seconds of the source heard at rendered frame `at`, told by the first burst after it that
+// lies wholly within [earliest, latest) (after a seek or a switch of device, say): a burst of
+// source second t heard (t - guess) / speed after `at` means `guess` was heard at `at`, as it
+// would be if the sound went on from there at once. Negative when no such burst is there.
+inline double BurstSecondsFrom(const std::vector<float>& mix, int rate, int64_t at, double guess,
+                               double speed, int64_t earliest,
+                               int64_t latest = std::numeric_limits<int64_t>::max()) {
+    const double frames_per_second = rate / speed;
+    const int64_t half = BurstHalfWindow(rate, speed);
+    double k = std::ceil((guess + kBurstSeconds / 2 - kBurstFirst) / kBurstSpacing);
+    for (int tries = 0; tries < 3; ++tries, k += 1.0) {
+        const double burst = kBurstFirst + k * kBurstSpacing;
+        const double expected = static_cast<double>(at) + (burst - guess) * frames_per_second;
+        if (expected - static_cast<double>(half) < static_cast<double>(earliest)) continue;
+        const double landed = BurstCentre(mix, expected, half, earliest, latest);
+        if (landed < 0.0) return -1.0;
+        return burst - (landed - static_cast<double>(at)) / frames_per_second;
+    }
+    return -1.0;
+}
+
 }  // namespace lumen::testing

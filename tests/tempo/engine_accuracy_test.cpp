@@ -185,26 +185,6 @@ double PeakFrequencyAround(const std::vector<float>& mix, int64_t at, double sec
     return lumen::testing::PeakFrequencyAround(mix, kRate, at, seconds, low, high);
 }
 
-// Where the sound after a seek to `to` begins in the source, told by the first burst after it:
-// a burst of source second t heard (t - to) / speed after the seek says the sound began at
-// `to` at once.
-double BurstStartAfterSeek(EngineRender& render, double to, double speed) {
-    const int64_t seek_at = render.Frames();
-    render.Render(0.6);
-    using lumen::testing::kBurstFirst;
-    using lumen::testing::kBurstSpacing;
-    // The first whole burst after `to`.
-    const double k =
-        std::ceil((to + lumen::testing::kBurstSeconds / 2 - kBurstFirst) / kBurstSpacing);
-    const double burst = kBurstFirst + k * kBurstSpacing;
-    const double frames_per_second = kRate / speed;
-    const double landed = lumen::testing::BurstCentre(
-        render.Mix(), static_cast<double>(seek_at) + (burst - to) * frames_per_second,
-        lumen::testing::BurstHalfWindow(kRate, speed), seek_at, render.Frames());
-    if (landed < 0.0) return -1.0;
-    return burst - (landed - static_cast<double>(seek_at)) / frames_per_second;
-}
-
 TEST_P(EngineAccuracy, SoundFollowsASeekAtOnceFromWhereItWasAsked) {
     const bool bursts = GetParam().heard == Heard::kBursts;
     for (float tempo : {0.0f, 50.0f, 100.0f, -25.0f}) {
@@ -218,7 +198,10 @@ TEST_P(EngineAccuracy, SoundFollowsASeekAtOnceFromWhereItWasAsked) {
             render.Render(1.0);
             for (double to : {5.0, 2.0, 7.5}) {
                 render.Engine().SetPosition(to);
-                heard_from.push_back(BurstStartAfterSeek(render, to, speed));
+                const int64_t seek_at = render.Frames();
+                render.Render(0.6);
+                heard_from.push_back(lumen::testing::BurstSecondsFrom(render.Mix(), kRate, seek_at,
+                                                                      to, speed, seek_at));
             }
         }
         EngineRender render;
