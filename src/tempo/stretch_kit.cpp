@@ -272,7 +272,13 @@ int StretchKit::PreRollFrames(double speed) const {
     return InputLatency() + static_cast<int>(std::ceil(OutputLatency() * std::max(speed, 0.0)));
 }
 
-void StretchKit::PreRoll(const float* const* input, int frames, double speed) {
+int StretchKit::LeadInFrames() const {
+    // The silence the stretcher would otherwise be primed with is its analysis reach: measured,
+    // that much of the source before the first frame takes the fade-in away at speeds 0.5 to 3.
+    return stretcher_ ? start_pad_ : 0;
+}
+
+void StretchKit::PreRoll(const float* const* input, int frames, double speed, int lead_in) {
     if (!stretcher_) return;
     // At the speed that follows, so the stretcher does not change its ratio with the start of
     // the sound inside it (which would shift every later frame against the input).
@@ -285,7 +291,7 @@ void StretchKit::PreRoll(const float* const* input, int frames, double speed) {
         Retrieve();
         done += piece;
     }
-    TakeFifo(nullptr, FramesBefore(0.0));
+    TakeFifo(nullptr, FramesBefore(static_cast<double>(std::clamp(lead_in, 0, frames))));
 }
 
 void StretchKit::SetRatio(double ratio) {

@@ -226,6 +226,17 @@ TEST_P(EngineAccuracy, SoundFollowsASeekAtOnceFromWhereItWasAsked) {
             }
             ASSERT_GE(sound_at, 0) << tempo << " " << to;
             const double gap = static_cast<double>(sound_at - seek_at) / kRate;
+            // And it stays: the quietest 1 ms of the next 30 ms, against the tone's level (a
+            // stretcher started from silence fades in; the crossfade from the sound before
+            // the seek costs 3 dB).
+            double quietest = 1.0;
+            for (int64_t at = sound_at; at < sound_at + kRate * 30 / 1000; at += kRate / 1000) {
+                double power = 0.0;
+                for (int64_t i = at; i < at + kRate / 1000; ++i)
+                    power += double(render.Mix()[2 * i]) * render.Mix()[2 * i];
+                quietest =
+                    std::min(quietest, std::sqrt(power / (kRate / 1000)) / (0.4 / std::sqrt(2.0)));
+            }
             double heard = 0.0, expected = to;
             if (bursts) {
                 heard = heard_from[seek++];
@@ -240,9 +251,13 @@ TEST_P(EngineAccuracy, SoundFollowsASeekAtOnceFromWhereItWasAsked) {
                 heard = (hz - kChirpStart) / kChirpRate;
             }
             std::printf(
-                "[ figures  ] %s tempo %+.0f: seek to %.1f s, sound after %.1f ms, from %+.1f ms\n",
-                GetParam().name, tempo, to, gap * 1000.0, (heard - expected) * 1000.0);
+                "[ figures  ] %s tempo %+.0f: seek to %.1f s, sound after %.1f ms, from %+.1f ms, "
+                "quietest ms after %+.1f dB\n",
+                GetParam().name, tempo, to, gap * 1000.0, (heard - expected) * 1000.0,
+                20.0 * std::log10(std::max(quietest, 1e-6)));
             EXPECT_LT(gap, 0.02) << tempo << " " << to;
+            // (The cheaper preset's rising tone beats everywhere, seek or not.)
+            if (!bursts) EXPECT_GE(quietest, 0.5) << tempo << " " << to;
             EXPECT_NEAR(heard, expected, 0.02 + GetParam().scatter) << tempo << " " << to;
         }
     }
