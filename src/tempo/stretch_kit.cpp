@@ -67,7 +67,9 @@ bool StretchKit::Configure(int channels, float sample_rate, StretchPresetSizes s
 
     // The output stays on the caller's thread (no worker threads), channels are stretched
     // together so a centred voice stays centred, and the finer engine gets the pitch method
-    // that allows the transposition to change while playing without a jump.
+    // that allows the transposition to change while playing without a jump. (With its standard
+    // window the finer engine dips by 9 to 14 dB for 5 to 8 ms at rare moments of a rising tone,
+    // whatever the block size; the short window does not, but resolves low notes more coarsely.)
     RubberBandStretcher::Options options = RubberBandStretcher::OptionProcessRealTime |
                                            RubberBandStretcher::OptionThreadingNever |
                                            RubberBandStretcher::OptionChannelsTogether;
