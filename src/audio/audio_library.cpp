@@ -64,6 +64,7 @@ struct Library {
     std::atomic<int> update_ms{100};
     std::atomic<bool> log_curve{false};
     std::atomic<bool> manual_clock{false};
+    std::atomic<Mixer::PlayoutClock> manual_playout_clock{nullptr};
     std::atomic<std::thread::id> update_thread_id{};
 
     // The sync thread is made first so that it outlives the library at exit.
@@ -288,6 +289,8 @@ bool InitOutput(int device, int freq) {
     session->mixer->SetLogCurve(lib.log_curve.load());
     if (device == 0) {
         session->manual_clock = lib.manual_clock.load();
+        if (session->manual_clock && lib.manual_playout_clock.load() != nullptr)
+            session->mixer->FollowPlayout(lib.manual_playout_clock.load());
         session->output = std::make_unique<detail::NoSoundOutput>(session->mixer.get(), freq,
                                                                   session->manual_clock);
     } else {
@@ -662,6 +665,10 @@ bool FxGetParameters(Handle fx, void* params) {
 
 void SetNoSoundManualClock(bool manual) {
     Lib().manual_clock.store(manual);
+}
+
+void SetNoSoundPlayoutClock(int64_t (*now_ns)()) {
+    Lib().manual_playout_clock.store(now_ns);
 }
 
 int64_t RenderNoSoundDevice(float* out, int64_t frames) {

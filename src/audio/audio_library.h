@@ -181,6 +181,9 @@ bool FxGetParameters(Handle fx, void* params);
 // Device 0 in manual-clock mode: no timer thread and no update thread; the mix only advances
 // through RenderNoSoundDevice. Takes effect at the next InitOutput(0, …).
 void SetNoSoundManualClock(bool manual);
+// With the manual clock, `now_ns` (or null) stands for the time at which the device plays what
+// it was given, as a real output's steady clock does. Takes effect at the next InitOutput(0, …).
+void SetNoSoundPlayoutClock(int64_t (*now_ns)());
 // Renders `frames` stereo frames of the mix (refilling channels as it goes) into `out`
 // (2 × frames floats; may be null to discard). Returns the frames rendered, or -1.
 int64_t RenderNoSoundDevice(float* out, int64_t frames);

@@ -121,7 +121,9 @@ ProducedBlock Channel::ProduceBlock(float* out, int64_t frames) {
     }
 
     // Map produced frames back to the source, merging runs that continue each other.
-    const int64_t prune_at = is_decode() ? produced_total_ : consumed_.load();
+    // Segments stay while the device may still be playing their frames (two blocks back).
+    const int64_t prune_at =
+        is_decode() ? produced_total_ : consumed_.load() - 2 * last_mix_consumed_.load();
     while (segments_.size() >= 2 && segments_[1].out_start <= prune_at) segments_.pop_front();
     bool continues = false;
     if (!segments_.empty()) {
@@ -204,6 +206,8 @@ void Channel::MixInto(float* out, int64_t frames, double device_rate, bool log_c
 
     const RingResampler::Result mixed = resampler_.MixInto(*ring_, out, frames, step, gain, ended);
     consumed_.fetch_add(mixed.consumed, std::memory_order_release);
+    last_mix_consumed_.store(mixed.consumed, std::memory_order_relaxed);
+    if (mixer_ != nullptr) mixed_in_.store(mixer_->MixSequence(), std::memory_order_relaxed);
 
     if (mixed.starved && ended && ring_->Available() == 0) {
         // The listener has heard the last frame.
@@ -225,6 +229,8 @@ void Channel::ShutOutMixer() {
 void Channel::ResetBuffers(int64_t base_frame) {
     if (ring_) ring_->Reset();
     consumed_.store(0);
+    last_mix_consumed_.store(0);
+    mixed_in_.store(0);
     produced_total_ = 0;
     segments_.clear();
     base_frame_ = base_frame;
@@ -363,9 +369,32 @@ double Channel::SourceAt(int64_t produced_index) const {
     return frame;
 }
 
+int64_t Channel::HeardIndex() const {
+    if (mixer_ != nullptr) {
+        // Read the counts and the block's timing from one and the same mix (a sequence lock:
+        // a mix is short, so a few tries find it done).
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            const uint64_t sequence = mixer_->MixSequence();
+            if ((sequence & 1) != 0) {
+                std::this_thread::yield();
+                continue;
+            }
+            const int64_t taken = consumed_.load(std::memory_order_relaxed);
+            const bool in_last_mix = mixed_in_.load(std::memory_order_relaxed) == sequence - 1;
+            const int64_t last =
+                in_last_mix ? last_mix_consumed_.load(std::memory_order_relaxed) : 0;
+            const double unplayed = last > 0 ? last * mixer_->UnplayedShare() : 0.0;
+            std::atomic_thread_fence(std::memory_order_acquire);
+            if (mixer_->MixSequence() == sequence) return taken - std::llround(unplayed);
+        }
+    }
+    return consumed_.load();
+}
+
 int64_t Channel::PositionFrames() {
     ProductionLock lock(*this);
-    const int64_t index = is_decode() ? produced_total_ : consumed_.load();
+    // Stop and flush keep counting from all that was mixed, as the device plays that out.
+    const int64_t index = is_decode() ? produced_total_ : HeardIndex();
     return static_cast<int64_t>(std::llround(SourceAt(index)));
 }
 

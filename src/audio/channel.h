@@ -109,6 +109,9 @@ private:
     void FillLocked();
     int64_t TargetFrames() const;
     double SourceAt(int64_t produced_index) const;
+    // Index of the produced frame being heard: what the mixer took, less the part of its last
+    // block the device has not played yet.
+    int64_t HeardIndex() const;
     // Empties the ring and moves the producer to `frame` (mixer shut out, lock held).
     bool RepositionLocked(int64_t frame, bool keep_tail);
     // What would have played next, to crossfade into the sound that replaces it (empty when
@@ -148,8 +151,10 @@ private:
     std::atomic<bool> mix_allowed_{true};
     std::atomic<bool> producer_ended_{false};
     std::atomic<bool> end_heard_{false};
-    std::atomic<bool> refill_pending_{false};  // played, not filled yet
-    std::atomic<int64_t> consumed_{0};         // frames the mixer took since the last reposition
+    std::atomic<bool> refill_pending_{false};    // played, not filled yet
+    std::atomic<int64_t> consumed_{0};           // frames the mixer took since the last reposition
+    std::atomic<int64_t> last_mix_consumed_{0};  // of them, taken by the last mix it was in
+    std::atomic<uint64_t> mixed_in_{0};          // the mixer's sequence during that mix
     std::atomic<float> volume_{1.0f};
     std::atomic<float> rate_;
     float buffer_seconds_;

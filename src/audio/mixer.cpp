@@ -25,8 +25,23 @@ void Mixer::Quiesce() const {
     while (mixing_.load() == seen) std::this_thread::yield();
 }
 
+double Mixer::UnplayedShare() const {
+    const int64_t frames = block_frames_.load(std::memory_order_relaxed);
+    if (playout_clock_ == nullptr || frames <= 0) return 0;
+    const double played_ns =
+        static_cast<double>(playout_clock_() - block_start_ns_.load(std::memory_order_relaxed));
+    const double block_ns = static_cast<double>(frames) * 1e9 / device_rate_;
+    return std::clamp(1.0 - played_ns / block_ns, 0.0, 1.0);
+}
+
 void Mixer::Mix(float* out, int64_t frames) {
     mixing_.fetch_add(1);
+    if (playout_clock_ != nullptr) {
+        // The device starts playing this block as soon as it has it; nothing of it is heard
+        // before now. (Any queue of the driver's own is not known here.)
+        block_start_ns_.store(playout_clock_(), std::memory_order_relaxed);
+        block_frames_.store(frames, std::memory_order_relaxed);
+    }
     const List* list = list_.load();
     std::fill(out, out + frames * 2, 0.0f);
     const bool log_curve = log_curve_.load(std::memory_order_relaxed);

@@ -14,6 +14,12 @@ namespace {
 constexpr int64_t kNoSoundChunkFrames = 1024;
 constexpr auto kNoSoundTick = std::chrono::milliseconds(10);
 
+int64_t SteadyNanoseconds() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 // One reference on SDL's audio subsystem (SDL counts them); SDL reads SDL_AUDIODRIVER when
 // the first reference is taken.
 class SdlAudioRef {
@@ -109,6 +115,7 @@ std::unique_ptr<OutputDevice> OpenSdlOutput(int device, int freq, Mixer* mixer, 
             return nullptr;
         }
     }
+    mixer->FollowPlayout(&SteadyNanoseconds);
     SDL_AudioSpec want;
     std::memset(&want, 0, sizeof(want));
     want.freq = freq;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "audio/audio_library.h"
+
 namespace lumen::tempo {
 
 namespace {
@@ -53,13 +55,27 @@ bool SignalsmithProcessor::StartLocked() {
     return true;
 }
 
+int SignalsmithProcessor::LeadInLocked() {
+    const auto start = static_cast<int64_t>(StartFrameLocked());
+    const int64_t lead = std::min<int64_t>(stretcher_.LeadInFrames(), start);
+    if (lead <= 0) return 0;
+    const int64_t frame_bytes = static_cast<int64_t>(channels_) * 4;
+    if (!audio::ChannelSetPosition(source_, (start - lead) * frame_bytes, audio::kPosByte)) {
+        return 0;
+    }
+    return static_cast<int>(lead);
+}
+
 void SignalsmithProcessor::PreRollLocked() {
     // The stretcher's delay is filled with what follows and its output (the silence it starts
-    // with) dropped, so what plays begins at once with the first frame.
+    // with) dropped, so what plays begins at once with the first frame; what precedes that frame
+    // goes in first and its output is dropped too.
     const double speed = SignalsmithSpeed(tempo_, rate_);
-    const int frames = ReadSourceLocked(stretcher_.PreRollFrames(speed));
+    lead_in_ = LeadInLocked();
+    const int frames = ReadSourceLocked(lead_in_ + stretcher_.PreRollFrames(speed));
     if (frames > 0) Deinterleave(frames);
-    stretcher_.PreRoll(input_pointers_.data(), frames, speed);
+    lead_in_ = std::min(lead_in_, frames);
+    stretcher_.PreRoll(input_pointers_.data(), frames, speed, lead_in_);
 }
 
 void SignalsmithProcessor::StopLocked() {
@@ -118,7 +134,7 @@ bool SignalsmithProcessor::FillLocked() {
         for (int i = 0; i < m; ++i) read_buffer_[static_cast<size_t>(i) * channels_ + c] = from[i];
     }
     QueueFramesLocked(read_buffer_.data(), m);
-    MarkQueueEndLocked(StartFrameLocked() + stretcher_.NextOutputPosition());
+    MarkQueueEndLocked(StartFrameLocked() - lead_in_ + stretcher_.NextOutputPosition());
     return true;
 }
 

@@ -1,7 +1,8 @@
 // The high-quality tempo and pitch engine: the decode channel is read in blocks of 1024 frames
 // and each block is stretched by the stretch kit into round(n / speed) frames; a user stream
 // plays the result. The stretcher's latency is read away at Create and after every seek (so
-// sound follows at once), and at the end of the source its tail is flushed out.
+// sound follows at once), with what precedes the first frame in the source given first (so it
+// does not fade in), and at the end of the source its tail is flushed out.
 #pragma once
 
 #include <algorithm>
@@ -54,6 +55,9 @@ private:
     EndPolicy EndOfStreamPolicy() const override { return EndPolicy::kEmptyCallAfterLast; }
 
     void PreRollLocked();
+    // Moves the source back by what the stretcher should hear before the first frame (as far
+    // as the source allows) and returns the frames it moved.
+    int LeadInLocked();
     void Deinterleave(int frames);
     void SizeOutput(int frames);
 
@@ -64,6 +68,7 @@ private:
     std::vector<std::vector<float>> input_channels_;
     std::vector<std::vector<float>> output_channels_;
     float tonality_ = 0.0f;  // the argument last given with the transposition
+    int lead_in_ = 0;        // source frames read before the first one heard since the start
 };
 
 }  // namespace lumen::tempo

@@ -67,7 +67,9 @@ bool StretchKit::Configure(int channels, float sample_rate, StretchPresetSizes s
 
     // The output stays on the caller's thread (no worker threads), channels are stretched
     // together so a centred voice stays centred, and the finer engine gets the pitch method
-    // that allows the transposition to change while playing without a jump.
+    // that allows the transposition to change while playing without a jump. (With its standard
+    // window the finer engine dips by 9 to 14 dB for 5 to 8 ms at rare moments of a rising tone,
+    // whatever the block size; the short window does not, but resolves low notes more coarsely.)
     RubberBandStretcher::Options options = RubberBandStretcher::OptionProcessRealTime |
                                            RubberBandStretcher::OptionThreadingNever |
                                            RubberBandStretcher::OptionChannelsTogether;
@@ -272,7 +274,13 @@ int StretchKit::PreRollFrames(double speed) const {
     return InputLatency() + static_cast<int>(std::ceil(OutputLatency() * std::max(speed, 0.0)));
 }
 
-void StretchKit::PreRoll(const float* const* input, int frames, double speed) {
+int StretchKit::LeadInFrames() const {
+    // The silence the stretcher would otherwise be primed with is its analysis reach: measured,
+    // that much of the source before the first frame takes the fade-in away at speeds 0.5 to 3.
+    return stretcher_ ? start_pad_ : 0;
+}
+
+void StretchKit::PreRoll(const float* const* input, int frames, double speed, int lead_in) {
     if (!stretcher_) return;
     // At the speed that follows, so the stretcher does not change its ratio with the start of
     // the sound inside it (which would shift every later frame against the input).
@@ -285,7 +293,7 @@ void StretchKit::PreRoll(const float* const* input, int frames, double speed) {
         Retrieve();
         done += piece;
     }
-    TakeFifo(nullptr, FramesBefore(0.0));
+    TakeFifo(nullptr, FramesBefore(static_cast<double>(std::clamp(lead_in, 0, frames))));
 }
 
 void StretchKit::SetRatio(double ratio) {

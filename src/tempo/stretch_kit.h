@@ -63,10 +63,15 @@ public:
     void Process(const float* const* input, int input_frames, float* const* output,
                  int output_frames);
     // After a reset: `frames` input frames fill the kit's delay at `speed` (input frames per
-    // output frame), and the silence in front of them is dropped, so the next frame handed out
-    // is the first of them. PreRollFrames says how many the delay takes at that speed.
+    // output frame), and what comes out before input frame `lead_in` is dropped, so the next
+    // frame handed out is that one. The first `lead_in` frames are what precedes it in the
+    // source: with them the stretcher starts with a history and the sound at full level (from
+    // silence alone it fades in over some 20 ms, and after a reset deeper, to -29 dB).
+    // PreRollFrames says how many frames the delay takes at that speed beyond the lead-in, and
+    // LeadInFrames how much of what precedes is worth giving.
     int PreRollFrames(double speed) const;
-    void PreRoll(const float* const* input, int frames, double speed);
+    int LeadInFrames() const;
+    void PreRoll(const float* const* input, int frames, double speed, int lead_in = 0);
     // After the last input: brings the rest of it out (silence goes in behind it) and hands
     // out up to `max_frames` of it. Returns the frames written, 0 once all has come out.
     int Flush(float* const* output, int max_frames);

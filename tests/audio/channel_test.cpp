@@ -340,5 +340,66 @@ TEST_F(ChannelTest, AWavFilePlaysThroughTheFileStream) {
     EXPECT_EQ(LastError(), kErrorFileOpen);
 }
 
+// A real output plays each mixed block over the block's length: the position counts only what
+// has played by the device's clock, so it never runs up to a block ahead of the sound.
+int64_t device_clock_ns = 0;
+int64_t DeviceClock() {
+    return device_clock_ns;
+}
+
+class PlayoutChannelTest : public ManualOutputTest {
+protected:
+    void SetUp() override {
+        device_clock_ns = 0;
+        SetNoSoundPlayoutClock(&DeviceClock);
+        ManualOutputTest::SetUp();
+    }
+    void TearDown() override {
+        ManualOutputTest::TearDown();
+        SetNoSoundPlayoutClock(nullptr);
+    }
+};
+
+TEST_F(PlayoutChannelTest, PositionLeavesOutWhatTheDeviceHasNotPlayedYet) {
+    constexpr int64_t kBlock = 512;  // RenderNoSoundDevice mixes in blocks of this size
+    const double block_ns = kBlock * 1e9 / kRate;
+    for (const float speed : {1.0f, 2.0f}) {
+        const Handle stream = MakeStream(4 * kRate, 2, Ramp(4 * kRate));
+        ASSERT_TRUE(ChannelSetAttribute(stream, kAttribFreq, kRate * speed));
+        ASSERT_TRUE(ChannelPlay(stream, false));
+        const auto at_block = [&](double blocks) {
+            device_clock_ns = static_cast<int64_t>(std::llround(blocks * block_ns));
+        };
+        const auto heard_blocks = [&] {
+            return static_cast<double>(ChannelGetPosition(stream)) / FrameBytes(2) /
+                   (kBlock * speed);
+        };
+        at_block(0);
+        Render(kBlock);
+        // Blocks played by the device clock -> blocks heard (one mixed so far).
+        for (const auto& [played, heard] :
+             {std::pair{0.0, 0.0}, {0.25, 0.25}, {0.5, 0.5}, {1.0, 1.0}, {3.0, 1.0}}) {
+            at_block(played);
+            EXPECT_NEAR(heard_blocks(), heard, 0.01) << speed << " at " << played;
+        }
+        at_block(1);
+        Render(kBlock);
+        at_block(1.5);
+        EXPECT_NEAR(heard_blocks(), 1.5, 0.01) << speed;
+
+        // Paused, the block the device holds still plays out; after it, all of it was heard.
+        ASSERT_TRUE(ChannelPause(stream));
+        EXPECT_NEAR(heard_blocks(), 1.5, 0.01) << speed;
+        at_block(2);
+        Render(kBlock);
+        EXPECT_NEAR(heard_blocks(), 2.0, 0.01) << speed;
+
+        // A seek starts afresh: nothing of the new place is mixed yet.
+        ASSERT_TRUE(ChannelSetPosition(stream, ChannelSeconds2Bytes(stream, 1.0)));
+        EXPECT_DOUBLE_EQ(Seconds(stream, ChannelGetPosition(stream)), 1.0) << speed;
+        StreamFree(stream);
+    }
+}
+
 }  // namespace
 }  // namespace lumen::audio::testing

@@ -21,6 +21,7 @@
 #include "playlist/playlist.h"
 #include "store/database.h"
 #include "store/settings_file.h"
+#include "support/burst_signal.h"
 #include "support/chirp_signal.h"
 #include "support/fake_shell.h"
 #include "support/temp_folder.h"
@@ -43,21 +44,23 @@ struct Case {
     int preset;      // Signalsmith
     float tempo;
     float rate;
-    // How far a single reading of what is heard may stray from the true moment: the cheaper
-    // preset's coarse analysis blurs the frequency a short window shows.
+    // How far a single reading of what is heard may stray from the true moment.
     double scatter;
-    double window;
+    // Heard on soft tone bursts instead of a rising tone: the cheaper preset's coarse analysis
+    // plays a rising tone as neighbouring frequencies beating against each other, so a short
+    // window of it tells no moment, while where a burst lands does.
+    bool bursts;
 };
 
 constexpr Case kCases[] = {
-    {"SoundTouch", tempo::kSoundTouch, false, 0, 0, 1, 0, 0.02},
-    {"SoundTouch faster", tempo::kSoundTouch, false, 0, 50, 1, 0, 0.02},
-    {"SoundTouch slower at a higher rate", tempo::kSoundTouch, false, 0, -25, 1.5f, 0, 0.02},
-    {"Speedy nonlinear faster", tempo::kSpeedy, true, 0, 50, 1, 0.01, 0.02},
-    {"Speedy linear slower", tempo::kSpeedy, false, 0, -25, 1, 0.01, 0.02},
-    {"Signalsmith faster", tempo::kSignalsmith, false, 0, 50, 1, 0, 0.02},
-    {"Signalsmith at a lower rate", tempo::kSignalsmith, false, 0, 0, 0.8f, 0, 0.02},
-    {"Signalsmith cheaper faster", tempo::kSignalsmith, false, 1, 50, 1, 0.045, 0.06},
+    {"SoundTouch", tempo::kSoundTouch, false, 0, 0, 1, 0, false},
+    {"SoundTouch faster", tempo::kSoundTouch, false, 0, 50, 1, 0, false},
+    {"SoundTouch slower at a higher rate", tempo::kSoundTouch, false, 0, -25, 1.5f, 0, false},
+    {"Speedy nonlinear faster", tempo::kSpeedy, true, 0, 50, 1, 0.01, false},
+    {"Speedy linear slower", tempo::kSpeedy, false, 0, -25, 1, 0.01, false},
+    {"Signalsmith faster", tempo::kSignalsmith, false, 0, 50, 1, 0, false},
+    {"Signalsmith at a lower rate", tempo::kSignalsmith, false, 0, 0, 0.8f, 0, false},
+    {"Signalsmith cheaper faster", tempo::kSignalsmith, false, 1, 50, 1, 0, true},
 };
 
 class PositionHeardTest : public ::testing::Test {
@@ -71,6 +74,7 @@ protected:
         Ports().ui = &ui_;
         ASSERT_TRUE(store::OpenDatabase(folder_ / "player.db"));
         lumen::testing::WriteChirpWav(file_, kFileSeconds, kRate);
+        lumen::testing::WriteBurstsWav(bursts_file_, kFileSeconds, kRate);
         audio::SetNoSoundManualClock(true);
     }
     void TearDown() override {
@@ -91,9 +95,12 @@ protected:
         }
     }
     int64_t Frames() const { return static_cast<int64_t>(mix_.size()) / 2; }
+    // Seconds of the file per rendered second.
+    static double SpeedOf(const Case& c) { return (c.tempo + 100.0) / 100.0 * c.rate; }
     // Seconds of the file heard around rendered frame `at`.
     double HeardAt(const Case& c, int64_t at, double guess) const {
-        return ChirpSecondsHeard(mix_, kRate, at, c.window, guess, c.rate);
+        if (c.bursts) return lumen::testing::BurstSecondsHeard(mix_, kRate, at, guess, SpeedOf(c));
+        return ChirpSecondsHeard(mix_, kRate, at, 0.02, guess, c.rate);
     }
 
     struct Reading {
@@ -103,6 +110,7 @@ protected:
     lumen::testing::FakeUi ui_;
     lumen::testing::TempFolder folder_;
     std::string file_ = (folder_ / "chirp.wav").string();
+    std::string bursts_file_ = (folder_ / "bursts.wav").string();
     std::vector<float> mix_;
     std::vector<Reading> readings_;
     int steps_ = 0;
@@ -124,9 +132,10 @@ TEST_F(PositionHeardTest, ShownSavedAndAcrossADeviceSwitchTheHeardPosition) {
         settings.remember_pos_minutes = 1;
         ASSERT_TRUE(StartOutput());
         ASSERT_TRUE(ReinitialiseOnDevice(0));  // the silent device, on the test's clock
-        playlist::ReplacePlaylist({file_});
+        const std::string& file = c.bursts ? bursts_file_ : file_;
+        playlist::ReplacePlaylist({file});
         playlist::Playlist().current = 0;
-        ASSERT_TRUE(OpenMedia(file_));
+        ASSERT_TRUE(OpenMedia(file));
         Render(2.0);
 
         // Every position shown is what was heard when it was read.
@@ -144,19 +153,24 @@ TEST_F(PositionHeardTest, ShownSavedAndAcrossADeviceSwitchTheHeardPosition) {
 
         // What is saved is what is shown, which is what was heard last.
         const double shown = CurrentPositionSeconds();
-        store::SaveRememberedPosition(file_);
-        EXPECT_NEAR(store::GetFilePosition(file_), shown, 0.001);
+        store::SaveRememberedPosition(file);
+        EXPECT_NEAR(store::GetFilePosition(file), shown, 0.001);
 
         // A switch of device plays on from there: the position stays, and what the new device
         // plays first is where the position says (the single readings above cover the rest).
         ASSERT_TRUE(ReinitialiseOnDevice(0));
+        const int64_t switch_at = Frames();
         const double after_switch = CurrentPositionSeconds();
         Render(0.04);
         const int64_t first_at = Frames();
         const double first_position = CurrentPositionSeconds();
-        Render(0.1);
-        const double first_heard = HeardAt(c, first_at, first_position);
-        const double speed = (c.tempo + 100.0) / 100.0 * c.rate;
+        const double speed = SpeedOf(c);
+        // Bursts tell it by the first one heard after the switch.
+        Render(c.bursts ? 0.4 : 0.1);
+        const double first_heard =
+            c.bursts ? lumen::testing::BurstSecondsFrom(mix_, kRate, first_at, first_position,
+                                                        speed, switch_at)
+                     : HeardAt(c, first_at, first_position);
         std::printf(
             "[ figures  ] %s: worst reading %.1f ms; a switch moves the position %+.1f ms, "
             "40 ms on it is %+.1f ms from what is heard, %+.1f ms from the steady pace\n",

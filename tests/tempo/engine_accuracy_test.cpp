@@ -7,9 +7,11 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "support/burst_signal.h"
 #include "support/chirp_signal.h"
 #include "tempo/engine_render.h"
 #include "tempo/tempo_test_signals.h"
@@ -26,6 +28,12 @@ using testing::MakeSine;
 using testing::MakeSpeechLike;
 using testing::MeasureActivity;
 
+// What the positions read are checked against.
+enum class Heard {
+    kRisingTone,  // the frequency of a rising tone in a short window around the reading
+    kBursts       // where soft tone bursts before and after the reading landed
+};
+
 struct Engine {
     int kind;
     bool nonlinear;  // Speedy only
@@ -38,20 +46,23 @@ struct Engine {
     // Seconds of output played at normal speed from one place of the source (SoundTouch's
     // sequence): the end of the sound may come earlier or later by that times |1 - speed|.
     double grain;
-    // The same for a single position read against the frequency of a short window (below).
-    double reading_scatter;
-    // Seconds of rendered sound a frequency is read from: short, so that a reading tells one
-    // moment; the cheaper preset's coarse analysis needs a longer one to show one tone.
-    double window;
+    // The cheaper preset's coarse analysis plays a rising tone as neighbouring frequencies
+    // beating against each other: a short window of it strays up to 75 ms either way while
+    // bursts land within 10 ms of the position, so its positions are checked on bursts.
+    Heard heard;
 };
 
 constexpr Engine kEngines[] = {
-    {kSoundTouch, false, 0, "SoundTouch", 0.01, 0.083, 0.0, 0.02},
-    {kSpeedy, true, 0, "Speedy nonlinear", 0.01, 0.0, 0.0, 0.02},
-    {kSpeedy, false, 0, "Speedy linear", 0.01, 0.0, 0.0, 0.02},
-    {kSignalsmith, false, 0, "Signalsmith default", 0.01, 0.0, 0.0, 0.02},
-    {kSignalsmith, false, 1, "Signalsmith cheaper", 0.045, 0.0, 0.045, 0.06},
+    {kSoundTouch, false, 0, "SoundTouch", 0.01, 0.083, Heard::kRisingTone},
+    {kSpeedy, true, 0, "Speedy nonlinear", 0.01, 0.0, Heard::kRisingTone},
+    {kSpeedy, false, 0, "Speedy linear", 0.01, 0.0, Heard::kRisingTone},
+    {kSignalsmith, false, 0, "Signalsmith default", 0.01, 0.0, Heard::kRisingTone},
+    {kSignalsmith, false, 1, "Signalsmith cheaper", 0.0, 0.0, Heard::kBursts},
 };
+
+// Seconds of rendered sound the frequency of the rising tone is read from: short, so that a
+// reading tells one moment.
+constexpr double kToneWindow = 0.02;
 
 EngineOptions OptionsOf(const Engine& engine) {
     EngineOptions options;
@@ -175,12 +186,29 @@ double PeakFrequencyAround(const std::vector<float>& mix, int64_t at, double sec
 }
 
 TEST_P(EngineAccuracy, SoundFollowsASeekAtOnceFromWhereItWasAsked) {
+    const bool bursts = GetParam().heard == Heard::kBursts;
     for (float tempo : {0.0f, 50.0f, 100.0f, -25.0f}) {
         const double speed = (tempo + 100.0) / 100.0;
+        std::vector<double> heard_from;  // with bursts: where each seek's sound began
+        if (bursts) {
+            // The same seeks over bursts first, for an engine whose rising tone tells no moment.
+            EngineRender render;
+            ASSERT_TRUE(render.Open(GetParam().kind, OptionsOf(GetParam()),
+                                    lumen::testing::MakeBursts(10.0, kRate), tempo, 0.0f));
+            render.Render(1.0);
+            for (double to : {5.0, 2.0, 7.5}) {
+                render.Engine().SetPosition(to);
+                const int64_t seek_at = render.Frames();
+                render.Render(0.6);
+                heard_from.push_back(lumen::testing::BurstSecondsFrom(render.Mix(), kRate, seek_at,
+                                                                      to, speed, seek_at));
+            }
+        }
         EngineRender render;
         ASSERT_TRUE(
             render.Open(GetParam().kind, OptionsOf(GetParam()), MakeChirp(10.0), tempo, 0.0f));
         render.Render(1.0);
+        int seek = 0;
         for (double to : {5.0, 2.0, 7.5}) {
             render.Engine().SetPosition(to);
             const int64_t seek_at = render.Frames();
@@ -198,17 +226,38 @@ TEST_P(EngineAccuracy, SoundFollowsASeekAtOnceFromWhereItWasAsked) {
             }
             ASSERT_GE(sound_at, 0) << tempo << " " << to;
             const double gap = static_cast<double>(sound_at - seek_at) / kRate;
-            // What is heard in the first 60 ms of the sound, told by the tone's frequency; a
-            // grain engine plays its first grain at normal speed.
-            const double expected = to + 0.03 * (GetParam().grain > 0.06 ? 1.0 : speed);
-            const double hz = PeakFrequencyAround(render.Mix(), sound_at + kRate * 30 / 1000, 0.06,
-                                                  kChirpStart + kChirpRate * expected - 60.0,
-                                                  kChirpStart + kChirpRate * expected + 60.0);
-            const double heard = (hz - kChirpStart) / kChirpRate;
+            // And it stays: the quietest 1 ms of the next 30 ms, against the tone's level (a
+            // stretcher started from silence fades in; the crossfade from the sound before
+            // the seek costs 3 dB).
+            double quietest = 1.0;
+            for (int64_t at = sound_at; at < sound_at + kRate * 30 / 1000; at += kRate / 1000) {
+                double power = 0.0;
+                for (int64_t i = at; i < at + kRate / 1000; ++i)
+                    power += double(render.Mix()[2 * i]) * render.Mix()[2 * i];
+                quietest =
+                    std::min(quietest, std::sqrt(power / (kRate / 1000)) / (0.4 / std::sqrt(2.0)));
+            }
+            double heard = 0.0, expected = to;
+            if (bursts) {
+                heard = heard_from[seek++];
+            } else {
+                // What is heard in the first 60 ms of the sound, told by the tone's frequency;
+                // a grain engine plays its first grain at normal speed.
+                expected = to + 0.03 * (GetParam().grain > 0.06 ? 1.0 : speed);
+                const double hz =
+                    PeakFrequencyAround(render.Mix(), sound_at + kRate * 30 / 1000, 0.06,
+                                        kChirpStart + kChirpRate * expected - 60.0,
+                                        kChirpStart + kChirpRate * expected + 60.0);
+                heard = (hz - kChirpStart) / kChirpRate;
+            }
             std::printf(
-                "[ figures  ] %s tempo %+.0f: seek to %.1f s, sound after %.1f ms, from %+.1f ms\n",
-                GetParam().name, tempo, to, gap * 1000.0, (heard - expected) * 1000.0);
+                "[ figures  ] %s tempo %+.0f: seek to %.1f s, sound after %.1f ms, from %+.1f ms, "
+                "quietest ms after %+.1f dB\n",
+                GetParam().name, tempo, to, gap * 1000.0, (heard - expected) * 1000.0,
+                20.0 * std::log10(std::max(quietest, 1e-6)));
             EXPECT_LT(gap, 0.02) << tempo << " " << to;
+            // (The cheaper preset's rising tone beats everywhere, seek or not.)
+            if (!bursts) EXPECT_GE(quietest, 0.5) << tempo << " " << to;
             EXPECT_NEAR(heard, expected, 0.02 + GetParam().scatter) << tempo << " " << to;
         }
     }
@@ -221,9 +270,11 @@ TEST_P(EngineAccuracy, EveryPositionReadIsWhatIsBeingHeard) {
         float rate;
     } cases[] = {{0, 1}, {50, 1}, {100, 1}, {-25, 1}, {-50, 1}, {0, 1.5f}, {50, 0.8f}, {-25, 2}};
     for (const auto& c : cases) {
+        const bool bursts = GetParam().heard == Heard::kBursts;
         EngineRender render;
-        ASSERT_TRUE(
-            render.Open(GetParam().kind, OptionsOf(GetParam()), MakeChirp(10.0), c.tempo, 0.0f));
+        ASSERT_TRUE(render.Open(GetParam().kind, OptionsOf(GetParam()),
+                                bursts ? lumen::testing::MakeBursts(10.0, kRate) : MakeChirp(10.0),
+                                c.tempo, 0.0f));
         ASSERT_TRUE(audio::ChannelSetAttribute(render.Played(), audio::kAttribFreq,
                                                c.rate * static_cast<float>(kRate)));
         struct Reading {
@@ -231,10 +282,13 @@ TEST_P(EngineAccuracy, EveryPositionReadIsWhatIsBeingHeard) {
             double position;
         };
         std::vector<Reading> readings;
-        // Readings fall anywhere within the engines' blocks: every 23rd step of 256 frames.
+        // Readings fall anywhere within the engines' blocks: every 23rd step of 256 frames, or
+        // every 11th with bursts, which cannot tell what was heard before the first burst after
+        // a seek.
+        const int every = bursts ? 11 : 23;
         int steps = 0;
         auto read = [&] {
-            if (++steps % 23 == 0)
+            if (++steps % every == 0)
                 readings.push_back({render.Frames(), render.Engine().GetPosition()});
         };
         // The start and two seeks: a reading that near them is not measured, the frequency
@@ -253,9 +307,17 @@ TEST_P(EngineAccuracy, EveryPositionReadIsWhatIsBeingHeard) {
                 return std::abs(r.frame - at) < kRate / 10;
             });
             if (near_jump) continue;
-            // What was heard at that moment, told by the frequency around it.
-            const double heard = lumen::testing::ChirpSecondsHeard(
-                render.Mix(), kRate, r.frame, GetParam().window, r.position, c.rate);
+            // What was heard at that moment, told by the frequency around it or by the bursts
+            // on either side (none from before the last seek).
+            const auto next = std::upper_bound(jumps.begin(), jumps.end(), r.frame);
+            const int64_t since = *std::prev(next);
+            const int64_t until = next == jumps.end() ? render.Frames() : *next;
+            const double speed = (c.tempo + 100.0) / 100.0 * c.rate;
+            const double heard =
+                bursts ? lumen::testing::BurstSecondsHeard(render.Mix(), kRate, r.frame, r.position,
+                                                           speed, since, until)
+                       : lumen::testing::ChirpSecondsHeard(render.Mix(), kRate, r.frame,
+                                                           kToneWindow, r.position, c.rate);
             if (heard < 0.0) continue;
             offsets.push_back(r.position - heard);
         }
@@ -270,7 +332,7 @@ TEST_P(EngineAccuracy, EveryPositionReadIsWhatIsBeingHeard) {
             GetParam().name, c.tempo, c.rate, offsets.size(), mean * 1000.0, worst * 1000.0);
         EXPECT_GT(offsets.size(), 20u);
         EXPECT_LT(std::fabs(mean), 0.01) << c.tempo << " " << c.rate;
-        EXPECT_LT(worst, 0.02 + GetParam().reading_scatter) << c.tempo << " " << c.rate;
+        EXPECT_LT(worst, 0.02) << c.tempo << " " << c.rate;
     }
 }
 

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <mutex>
-#include <thread>
 
 #include "base/text_table.h"
 #include "speech/speech_queue.h"
@@ -87,19 +86,20 @@ void YouTubeDialog::RunJob(std::function<SearchPage(const std::atomic<bool>& can
     auto job = std::make_shared<Job>();
     job->window = this;
     working_ = job;
-    std::thread([job, fetch = std::move(fetch), done = std::move(done)]() mutable {
-        SearchPage page = fetch(job->cancel);
-        std::lock_guard lock(job->lock);
-        if (job->window == nullptr) return;
-        YouTubeDialog* window = job->window;
-        QMetaObject::invokeMethod(
-            window,
-            [window, job, done = std::move(done), page = std::move(page)]() mutable {
-                if (window->working_ == job) window->working_ = nullptr;
-                done(std::move(page));
-            },
-            Qt::QueuedConnection);
-    }).detach();
+    workers_.Start(
+        [job, fetch = std::move(fetch), done = std::move(done)](const StopSignal&) mutable {
+            SearchPage page = fetch(job->cancel);
+            std::lock_guard lock(job->lock);
+            if (job->window == nullptr) return;
+            YouTubeDialog* window = job->window;
+            QMetaObject::invokeMethod(
+                window,
+                [window, job, done = std::move(done), page = std::move(page)]() mutable {
+                    if (window->working_ == job) window->working_ = nullptr;
+                    done(std::move(page));
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 void YouTubeDialog::Search() {

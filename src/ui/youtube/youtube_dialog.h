@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "base/worker_threads.h"
 #include "ui/kit/dialog.h"
 #include "youtube/youtube_search.h"
 
@@ -51,6 +52,9 @@ private:
     kit::ListBox* list_ = nullptr;
     QPushButton* load_more_ = nullptr;
     std::shared_ptr<Job> working_;
+    // Last member: a closed window's workers stop on their cancel and are joined before the
+    // window goes (a worker left running could outlive the program's own data at exit).
+    WorkerThreads workers_;
 };
 
 // Opens the window, or brings the open one forward.
