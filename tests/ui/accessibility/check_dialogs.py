@@ -176,9 +176,25 @@ class Host:
     def __init__(self, program, name):
         env = dict(os.environ, QT_QPA_PLATFORM='xcb', QT_LINUX_ACCESSIBILITY_ALWAYS_ON='1',
                    QT_ACCESSIBILITY='1')
-        self.process = subprocess.Popen([program, name], env=env, stdout=subprocess.PIPE,
-                                        text=True)
+        self.process = subprocess.Popen([program, name, '--cue'], env=env,
+                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         self.lines = []
+
+    def on_bus(self):
+        """This host's application on the accessibility bus (not one that is going away)."""
+        for app in pyatspi.Registry.getDesktop(0):
+            try:
+                if app is not None and app.name == 'lumen_dialog_host' and \
+                        app.get_process_id() == self.process.pid:
+                    return app
+            except Exception:
+                pass
+        return None
+
+    def cue(self):
+        """Lets the host open its dialog."""
+        self.process.stdin.write('go\n')
+        self.process.stdin.flush()
 
     def said(self, word):
         """Whether the host printed a line starting with `word` (reads what is there)."""
@@ -193,6 +209,7 @@ class Host:
         if self.process.poll() is None:
             self.process.kill()
         self.process.wait()
+        self.process.stdin.close()
 
 
 def check_dialog(program, name, list_keys):
@@ -201,6 +218,10 @@ def check_dialog(program, name, list_keys):
     focus_events.clear()
     host = Host(program, name)
     try:
+        # Opened only once the host is on the bus: its focus event must not go out unheard.
+        if not wait_for(host.on_bus):
+            return {'open': 'the host did not come on the accessibility bus'}
+        host.cue()
         if not wait_for(lambda: host.said('open')):
             return {'open': 'the dialog did not open'}
         app = wait_for(lambda: find_app('lumen_dialog_host'))

@@ -3,7 +3,8 @@
 //   lumen_dialog_host --list         one line per dialog: name, tab, the keys its lists take
 //   lumen_dialog_host --list-faulty  the same for dialogs built wrong on purpose, with a third
 //                                    column naming the check each one must fail
-//   lumen_dialog_host NAME           opens dialog NAME; exits once it has closed
+//   lumen_dialog_host NAME [--cue]   opens dialog NAME (with --cue, once a line comes on
+//                                    standard input); exits once it has closed
 // Every dialog of the program has one row in kDialogs.
 #include <QApplication>
 #include <QComboBox>
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSocketNotifier>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -24,6 +26,8 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+
+#include <unistd.h>
 
 #include "base/text_table.h"
 #include "base/ui_port.h"
@@ -346,7 +350,15 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string option = argc == 2 ? argv[1] : "";
+    const std::string option = argc >= 2 ? argv[1] : "";
+    // With --cue the dialog opens when a line arrives on standard input: the checker sends it
+    // once the host is on the accessibility bus, so no focus event goes out before anyone
+    // listens (the bridge connects in the background after start).
+    const bool on_cue = argc == 3 && std::string(argv[2]) == "--cue";
+    if (argc > 3 || (argc == 3 && !on_cue)) {
+        std::fprintf(stderr, "usage: lumen_dialog_host --list | NAME [--cue]\n");
+        return 2;
+    }
     if (option == "--list") {
         for (const DialogRow& row : kDialogs) std::printf("%s\t%s\n", row.name, row.list_keys);
         return 0;
@@ -363,7 +375,7 @@ int main(int argc, char** argv) {
     for (const FaultyRow& candidate : kFaultyDialogs)
         if (candidate.name == option) faulty = &candidate;
     if (row == nullptr && faulty == nullptr) {
-        std::fprintf(stderr, "usage: lumen_dialog_host --list | NAME\n");
+        std::fprintf(stderr, "usage: lumen_dialog_host --list | NAME [--cue]\n");
         return 2;
     }
     std::string pattern =
@@ -381,7 +393,7 @@ int main(int argc, char** argv) {
     QtUiPort ui(nullptr);
     // A dialog left open by a broken test still ends.
     QTimer::singleShot(120000, &app, [] { std::_Exit(3); });
-    QTimer::singleShot(0, &app, [&] {
+    const auto open = [&] {
         if (row != nullptr)
             row->open(ui);
         else
@@ -389,7 +401,17 @@ int main(int argc, char** argv) {
         std::printf("closed %s\n", option.c_str());
         std::fflush(stdout);
         app.quit();
-    });
+    };
+    QSocketNotifier cue(STDIN_FILENO, QSocketNotifier::Read);
+    cue.setEnabled(on_cue);
+    if (on_cue) {
+        QObject::connect(&cue, &QSocketNotifier::activated, &app, [&] {
+            cue.setEnabled(false);
+            QTimer::singleShot(0, &app, open);
+        });
+    } else {
+        QTimer::singleShot(0, &app, open);
+    }
     const int result = app.exec();
     lumen::store::CloseDatabase();
     std::filesystem::remove_all(folder);
