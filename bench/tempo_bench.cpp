@@ -59,13 +59,16 @@ private:
     int64_t position_ = 0;
 };
 
-void SoundTouchAlone(benchmark::State& state) {
+// 60 s through SoundTouch at +50 %, set up by `configure`.
+template <typename Configure>
+void RunSoundTouch(benchmark::State& state, Configure configure) {
     std::vector<float> out(4096 * 2);
     for (auto _ : state) {
         soundtouch::SoundTouch touch;
         touch.setSampleRate(kRate);
         touch.setChannels(2);
         touch.setTempoChange(50.0);
+        configure(touch);
         for (int64_t at = 0; at < kFrames; at += 4096) {
             const int64_t n = std::min<int64_t>(4096, kFrames - at);
             touch.putSamples(Samples().data() + at * 2, static_cast<unsigned>(n));
@@ -74,28 +77,21 @@ void SoundTouchAlone(benchmark::State& state) {
         }
     }
 }
+
+void SoundTouchAlone(benchmark::State& state) {
+    RunSoundTouch(state, [](soundtouch::SoundTouch&) {});
+}
 BENCHMARK(SoundTouchAlone)->Unit(benchmark::kMillisecond);
 
 // SoundTouch as the tempo stream sets it up: the player's sequence, seek window and overlap,
 // and no anti-alias filter (its rate stays 1 there).
 void SoundTouchAsTheStreamUsesIt(benchmark::State& state) {
-    std::vector<float> out(4096 * 2);
-    for (auto _ : state) {
-        soundtouch::SoundTouch touch;
-        touch.setSampleRate(kRate);
-        touch.setChannels(2);
-        touch.setTempoChange(50.0);
+    RunSoundTouch(state, [](soundtouch::SoundTouch& touch) {
         touch.setSetting(SETTING_USE_AA_FILTER, 0);
         touch.setSetting(SETTING_SEQUENCE_MS, 82);
         touch.setSetting(SETTING_SEEKWINDOW_MS, 28);
         touch.setSetting(SETTING_OVERLAP_MS, 8);
-        for (int64_t at = 0; at < kFrames; at += 4096) {
-            const int64_t n = std::min<int64_t>(4096, kFrames - at);
-            touch.putSamples(Samples().data() + at * 2, static_cast<unsigned>(n));
-            while (touch.receiveSamples(out.data(), 4096) > 0) {
-            }
-        }
-    }
+    });
 }
 BENCHMARK(SoundTouchAsTheStreamUsesIt)->Unit(benchmark::kMillisecond);
 

@@ -43,11 +43,7 @@ inline std::vector<float> MakeBursts(double seconds, int rate) {
 
 // The same as a 16-bit stereo WAV file.
 inline void WriteBurstsWav(const std::filesystem::path& path, double seconds, int rate) {
-    const std::vector<float> samples = MakeBursts(seconds, rate);
-    std::vector<int16_t> pcm;
-    pcm.reserve(samples.size());
-    for (float s : samples) pcm.push_back(static_cast<int16_t>(std::lround(s * 32767)));
-    WritePcm16Wav(path, rate, 2, pcm);
+    WriteFloatsAsPcm16Wav(path, rate, 2, MakeBursts(seconds, rate));
 }
 
 // The energy centre (frames) of the first channel of `mix` within `half` frames of `around`,

@@ -30,11 +30,7 @@ inline std::vector<float> MakeChirp(double seconds, int rate) {
 
 // The same as a 16-bit stereo WAV file.
 inline void WriteChirpWav(const std::filesystem::path& path, double seconds, int rate) {
-    const std::vector<float> samples = MakeChirp(seconds, rate);
-    std::vector<int16_t> pcm;
-    pcm.reserve(samples.size());
-    for (float s : samples) pcm.push_back(static_cast<int16_t>(std::lround(s * 32767)));
-    WritePcm16Wav(path, rate, 2, pcm);
+    WriteFloatsAsPcm16Wav(path, rate, 2, MakeChirp(seconds, rate));
 }
 
 // Power of the first channel of interleaved stereo `mix` at `hz` over [from, from + n),

@@ -33,6 +33,15 @@ inline void WritePcm16Wav(const std::filesystem::path& path, int rate, int chann
               static_cast<std::streamsize>(data_bytes));
 }
 
+// Interleaved float samples (-1..1) as a 16-bit PCM WAV file.
+inline void WriteFloatsAsPcm16Wav(const std::filesystem::path& path, int rate, int channels,
+                                  const std::vector<float>& samples) {
+    std::vector<int16_t> pcm;
+    pcm.reserve(samples.size());
+    for (float s : samples) pcm.push_back(static_cast<int16_t>(std::lround(s * 32767)));
+    WritePcm16Wav(path, rate, channels, pcm);
+}
+
 inline void WriteSineWav(const std::filesystem::path& path, double seconds, int rate = 8000,
                          int channels = 1, double frequency = 440.0) {
     std::filesystem::create_directories(path.parent_path());
