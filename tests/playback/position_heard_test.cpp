@@ -24,6 +24,7 @@
 #include "support/burst_signal.h"
 #include "support/chirp_signal.h"
 #include "support/fake_shell.h"
+#include "support/fresh_player.h"
 #include "support/temp_folder.h"
 #include "tempo/tempo_processor.h"
 
@@ -66,11 +67,7 @@ constexpr Case kCases[] = {
 class PositionHeardTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        text::BuildTextTables();
-        text::SetLanguage("en");
-        store::AppSettings() = store::Settings{};
-        playlist::ResetPlaylist();
-        ResetMediaState();
+        lumen::testing::ResetPlayer();
         Ports().ui = &ui_;
         ASSERT_TRUE(store::OpenDatabase(folder_ / "player.db"));
         lumen::testing::WriteChirpWav(file_, kFileSeconds, kRate);
