@@ -96,6 +96,8 @@ void SoundTouchAsTheStreamUsesIt(benchmark::State& state) {
 BENCHMARK(SoundTouchAsTheStreamUsesIt)->Unit(benchmark::kMillisecond);
 
 // The tempo stream is playable, so it is pulled by the mixer: render it on the manual clock.
+// The argument is the pitch in semitones: with one, every frame also goes through the
+// band-limited resampling (the sound and the two position channels).
 void OurTempoStream(benchmark::State& state) {
     lumen::audio::SetNoSoundManualClock(true);
     lumen::audio::InitOutput(0, kRate);
@@ -107,6 +109,8 @@ void OurTempoStream(benchmark::State& state) {
         auto stream = lumen::audio::CreateTempoStream(
             source, lumen::audio::kSampleFloat | lumen::audio::kFxFreeSource);
         lumen::audio::ChannelSetAttribute(stream, lumen::audio::kAttribTempo, 50.0f);
+        lumen::audio::ChannelSetAttribute(stream, lumen::audio::kAttribTempoPitch,
+                                          static_cast<float>(state.range(0)));
         lumen::audio::ChannelPlay(stream, false);
         // 60 s at +50 % plays in 40 s of output.
         for (int64_t rendered = 0; rendered < 40LL * kRate; rendered += 4096)
@@ -115,7 +119,7 @@ void OurTempoStream(benchmark::State& state) {
     }
     lumen::audio::FreeOutput();
 }
-BENCHMARK(OurTempoStream)->Unit(benchmark::kMillisecond);
+BENCHMARK(OurTempoStream)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

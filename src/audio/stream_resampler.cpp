@@ -1,5 +1,6 @@
 #include "audio/stream_resampler.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "audio/sinc_kernel.h"
@@ -11,8 +12,9 @@ constexpr int64_t kHistory = SincKernel::kMaxReach;
 constexpr int64_t kTrimAt = 16384;  // frames of spent input dropped at a time
 }  // namespace
 
-StreamResampler::StreamResampler(int channels, int64_t glide_frames)
+StreamResampler::StreamResampler(int channels, int64_t glide_frames, int sound_channels)
     : channels_(channels),
+      sound_channels_(sound_channels < 0 ? channels : std::min(sound_channels, channels)),
       glide_(glide_frames),
       buffer_(static_cast<size_t>(kHistory * channels), 0.0f),
       pos_(static_cast<double>(kHistory)),
@@ -41,8 +43,12 @@ void StreamResampler::Produce(int64_t end, std::vector<float>* out) {
         }
         if (i + reach >= buffered) break;
         const double now = glide_.Next(step_);
-        SincKernel::Instance().Interpolate(buffer_.data() + i * channels_, channels_, channels_,
-                                           pos_ - static_cast<double>(i), now, frame_.data());
+        const float* at = buffer_.data() + i * channels_;
+        const double frac = pos_ - static_cast<double>(i);
+        SincKernel::Instance().Interpolate(at, channels_, sound_channels_, frac, now,
+                                           frame_.data());
+        for (int c = sound_channels_; c < channels_; ++c)
+            frame_[c] = static_cast<float>(at[c] + frac * (at[channels_ + c] - at[c]));
         out->insert(out->end(), frame_.begin(), frame_.end());
         pos_ += now;
     }

@@ -13,8 +13,11 @@ namespace lumen::audio::detail {
 
 class StreamResampler {
 public:
-    // `glide_frames`: output frames over which a change of step is spread.
-    StreamResampler(int channels, int64_t glide_frames);
+    // `glide_frames`: output frames over which a change of step is spread. Only the first
+    // `sound_channels` (all by default) go through the kernel; the channels after them carry
+    // values that move in straight lines (positions), which linear interpolation keeps exact at
+    // a fraction of the cost.
+    StreamResampler(int channels, int64_t glide_frames, int sound_channels = -1);
 
     // Appends to `out` what `frames` more input frames let out at `step`.
     void Process(const float* in, int64_t frames, double step, std::vector<float>* out);
@@ -27,6 +30,7 @@ private:
     void Produce(int64_t end, std::vector<float>* out);
 
     const int channels_;
+    const int sound_channels_;
     double step_ = 1.0;  // the step asked for
     StepGlide glide_;
     std::vector<float> buffer_;  // input frames, from some history before pos_

@@ -17,8 +17,8 @@ constexpr double kGlideSeconds = 0.005;  // a change of pitch or rate spreads ov
 // time heard turns a corner at every sequence.
 constexpr int64_t kRunFrames = 256;
 // The position channels hold (frame - origin) * kTrackScale and kReferenceScale. Their ratio
-// is the source frame: the resampling's kernel and the silence it fades into at the end touch
-// both alike.
+// is the source frame: the resampling (linear for them) and the silence it fades into at the end
+// touch both alike.
 constexpr double kTrackScale = 0x1p-60;
 constexpr double kReferenceScale = 0x1p-40;
 constexpr int kTrackChannels = 2;
@@ -40,7 +40,7 @@ TempoProducer::TempoProducer(std::shared_ptr<Channel> source)
       source_rate_(static_cast<float>(source_->info().freq)),
       decoded_(static_cast<size_t>(kInputFrames * channels_)),
       locator_(channels_),
-      transposer_(carried_channels_, std::lround(kGlideSeconds * source_->info().freq)),
+      transposer_(carried_channels_, std::lround(kGlideSeconds * source_->info().freq), channels_),
       freq_(source_rate_) {
     touch_->setChannels(static_cast<unsigned>(channels_));
     touch_->setSampleRate(static_cast<unsigned>(source_->info().freq));
