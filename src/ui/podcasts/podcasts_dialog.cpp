@@ -28,15 +28,16 @@
 #include "podcasts/opml.h"
 #include "speech/speech_queue.h"
 #include "store/settings_file.h"
+#include "ui/kit/background_task.h"
 #include "ui/kit/list_box.h"
 #include "ui/kit/qt_text.h"
 #include "ui/kit/tab_page.h"
 #include "ui/podcasts/add_podcast_dialog.h"
-#include "ui/podcasts/background_task.h"
 
 namespace lumen::podcasts {
 
 using kit::Q;
+using kit::RunInBackground;
 using kit::Tr;
 using kit::Utf8;
 
