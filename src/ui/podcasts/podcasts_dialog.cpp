@@ -158,7 +158,7 @@ PodcastsDialog::PodcastsDialog(UiPort& ui, QWidget* parent)
 }
 
 void PodcastsDialog::BuildSubscriptionsTab() {
-    auto* page = new kit::TabPage(tabs_, "subscriptionsPage", Tr("Subscriptions"));
+    auto* page = kit::AddTabPage(tabs_, "subscriptionsPage", Tr("Subscriptions"));
     auto* columns = new QHBoxLayout;
     auto* left = new QVBoxLayout;
     subscriptions_list_ = new kit::ListBox(page, "subscriptionList", QString());
@@ -190,7 +190,6 @@ void PodcastsDialog::BuildSubscriptionsTab() {
                   [this] { DownloadAll(); });
     AddPageButton(buttons, page, "refreshButton", Tr("&Refresh"), [this] { Refresh(); });
     layout->addLayout(buttons);
-    tabs_->addTab(page, Tr("Subscriptions"));
 
     subscriptions_list_->OnActivate([this](int) { LoadSelectedSubscription(); });
     subscriptions_list_->OnKey(Qt::Key_Delete, Qt::NoModifier, [this] {
@@ -211,7 +210,7 @@ void PodcastsDialog::BuildSubscriptionsTab() {
 }
 
 void PodcastsDialog::BuildSearchTab() {
-    auto* page = new kit::TabPage(tabs_, "searchPage", Tr("Search"));
+    auto* page = kit::AddTabPage(tabs_, "searchPage", Tr("Search"));
     auto* layout = new QVBoxLayout(page);
     auto* search_row = new QHBoxLayout;
     search_edit_ = new QLineEdit(page);
@@ -236,7 +235,6 @@ void PodcastsDialog::BuildSearchTab() {
                   [this] { ImportOpmlFile(); });
     AddPageButton(buttons, page, "addUrlButton", Tr("&Add URL..."), [this] { AddUrl(); });
     layout->addLayout(buttons);
-    tabs_->addTab(page, Tr("Search"));
 
     OnEnter(search_edit_, [this] { Search(); });
     results_list_->OnActivate([this](int) { Preview(); });
