@@ -13,21 +13,23 @@
 #include <map>
 #include <utility>
 
+#include "base/command_ids.h"
 #include "base/text_table.h"
 #include "base/ui_port.h"
 #include "net/fetch_diagnostics.h"
 #include "playback/chapters.h"
 #include "playlist/playlist.h"
 #include "podcasts/database_subscriptions.h"
-#include "podcasts/download_progress.h"
 #include "podcasts/download_queue.h"
 #include "podcasts/episode_files.h"
 #include "podcasts/episode_lines.h"
 #include "podcasts/feed_credentials.h"
 #include "podcasts/feed_reader.h"
 #include "podcasts/opml.h"
+#include "shell/podcast_routes.h"
 #include "speech/speech_queue.h"
 #include "store/settings_file.h"
+#include "ui/accelerator_keys.h"
 #include "ui/kit/background_task.h"
 #include "ui/kit/list_box.h"
 #include "ui/kit/qt_text.h"
@@ -141,9 +143,9 @@ PodcastsDialog::PodcastsDialog(UiPort& ui, QWidget* parent)
     auto* refresh = new QShortcut(QKeySequence(Qt::Key_F5), this);
     connect(refresh, &QShortcut::activated, this, [this] { Refresh(); });
     // The main window's key for the download progress works here too; a held key says it once.
-    auto* progress = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D), this);
+    auto* progress = new QShortcut(CommandKeys(cmd::kDownloadProgress), this);
     progress->setAutoRepeat(false);
-    connect(progress, &QShortcut::activated, this, [this] { SpeakDownloadProgress(); });
+    connect(progress, &QShortcut::activated, this, [] { SpeakDownloadProgress(); });
 
     choose_opml_file = [this](bool save) {
         const QString filter = "OPML (*.opml *.xml)";
@@ -440,10 +442,6 @@ void PodcastsDialog::Download(const std::vector<int>& rows, bool all) {
         Say(Counted("Downloading %d episodes, %d skipped", {jobs, plan.skipped}));
     else
         Say(Counted("Downloading %d episodes", {jobs}));
-}
-
-void PodcastsDialog::SpeakDownloadProgress() {
-    Say(EpisodeDownloadProgressText());
 }
 
 void PodcastsDialog::ExportOpmlFile() {
