@@ -47,17 +47,6 @@ namespace {
 
 constexpr int kMaxSearchCharacters = 255;
 
-// A translated format with its "%d" markers filled in order.
-std::string Counted(const char* key, std::initializer_list<int> numbers) {
-    std::string text = text::LookUpText(key);
-    for (int n : numbers) {
-        const std::size_t at = text.find("%d");
-        if (at == std::string::npos) break;
-        text.replace(at, 2, std::to_string(n));
-    }
-    return text;
-}
-
 void Say(const std::string& text) {
     speech::speak(text, true);
 }
@@ -107,7 +96,7 @@ void PlayEpisodes(std::vector<std::string> urls, std::vector<PodcastChapter> cha
     playlist::ReplacePlaylist(std::move(urls));
     playlist::PlayItem(0, true);
     if (count >= 2)
-        Say(Counted("Playing %d episodes", {count}));
+        Say(text::LookUpCounted("Playing %d episodes", {count}));
     else
         SayText("Playing");
 }
@@ -321,7 +310,7 @@ void PodcastsDialog::LoadEpisodes(const std::string& feed_url, bool focus_episod
             if (focus_episodes) episodes_list_->setFocus();
             episodes_list_->SetCurrent(0);
             ShowDescription(0);
-            Say(Counted("%d episodes", {static_cast<int>(episodes_.size())}));
+            Say(text::LookUpCounted("%d episodes", {static_cast<int>(episodes_.size())}));
         });
 }
 
@@ -439,9 +428,9 @@ void PodcastsDialog::Download(const std::vector<int>& rows, bool all) {
     }
     EpisodeDownloads().EnqueueDownloads(plan.jobs);
     if (plan.skipped > 0)
-        Say(Counted("Downloading %d episodes, %d skipped", {jobs, plan.skipped}));
+        Say(text::LookUpCounted("Downloading %d episodes, %d skipped", {jobs, plan.skipped}));
     else
-        Say(Counted("Downloading %d episodes", {jobs}));
+        Say(text::LookUpCounted("Downloading %d episodes", {jobs}));
 }
 
 void PodcastsDialog::ExportOpmlFile() {
@@ -479,7 +468,7 @@ void PodcastsDialog::Search() {
             results_list_->SetLines(lines);
             results_list_->setFocus();
             results_list_->SetCurrent(0);
-            Say(Counted("%d results", {static_cast<int>(results_.size())}));
+            Say(text::LookUpCounted("%d results", {static_cast<int>(results_.size())}));
         });
 }
 

@@ -3,7 +3,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <algorithm>
-#include <cstdio>
 
 #include "base/text_table.h"
 #include "speech/speech_queue.h"
@@ -28,9 +27,7 @@ QPointer<YouTubeDialog> g_open;
 constexpr int kMaxQueryCharacters = 512;
 
 void SayCount(const char* key, std::size_t count) {
-    char text[64];
-    std::snprintf(text, sizeof text, text::LookUpText(key).c_str(), static_cast<int>(count));
-    speech::speak(text, true);
+    speech::speak(text::LookUpCounted(key, {static_cast<long long>(count)}), true);
 }
 
 }  // namespace
