@@ -58,6 +58,22 @@ int64_t StretchLocator::Find(const float* given, double expected, int64_t wander
     return -1;
 }
 
+StretchLocator::Sequence StretchLocator::SequenceOf(double speed, int64_t run, int overlap_ms,
+                                                    int seek_window_ms, double rate) {
+    const auto frames = [rate](int ms) {
+        return static_cast<int64_t>(static_cast<double>(ms) * rate / 1000.0);
+    };
+    Sequence sequence;
+    sequence.speed = speed;
+    sequence.run = run;
+    sequence.crossfade = frames(overlap_ms);
+    // Within a sequence the source runs at normal speed, away from the steady count; its start
+    // is chosen within the seek window.
+    sequence.wander = std::llround(std::fabs(speed - 1.0) * static_cast<double>(run)) +
+                      2 * frames(seek_window_ms) + 2 * sequence.crossfade + 64;
+    return sequence;
+}
+
 int64_t StretchLocator::Locate(const float* frames, int64_t count, const Sequence& sequence,
                                bool final, std::vector<double>* positions) {
     int64_t k = 0;

@@ -29,6 +29,10 @@ public:
         int64_t crossfade = 0;  // frames of a crossfade
         int64_t wander = 0;     // how far a run may start from the steady count, in frames
     };
+    // The sequences SoundTouch makes at `speed` (its tempo) with its settings: `run` output
+    // frames per sequence, crossfades of `overlap_ms`, a seek window of `seek_window_ms`.
+    static Sequence SequenceOf(double speed, int64_t run, int overlap_ms, int seek_window_ms,
+                               double rate);
     // Appends the source frame of each of the `count` frames given out by SoundTouch that it
     // can locate yet, and returns how many: a crossfade at the end whose run has not come yet
     // waits for the next call, unless this one is `final`.

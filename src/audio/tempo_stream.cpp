@@ -112,19 +112,10 @@ void TempoProducer::ApplyOptions() {
 }
 
 StretchLocator::Sequence TempoProducer::CurrentSequence() const {
-    const auto frames = [this](int ms) {
-        return static_cast<int64_t>(static_cast<double>(ms) * source_rate_ / 1000.0);
-    };
-    StretchLocator::Sequence sequence;
-    sequence.speed = TouchTempo();
-    sequence.run = touch_->getSetting(SETTING_NOMINAL_OUTPUT_SEQUENCE);
-    sequence.crossfade = frames(touch_->getSetting(SETTING_OVERLAP_MS));
-    // Within a sequence the source runs at normal speed, away from the steady count; its start
-    // is chosen within the seek window.
-    sequence.wander = std::llround(std::fabs(sequence.speed - 1.0) * sequence.run) +
-                      2 * frames(touch_->getSetting(SETTING_SEEKWINDOW_MS)) +
-                      2 * sequence.crossfade + 64;
-    return sequence;
+    return StretchLocator::SequenceOf(TouchTempo(),
+                                      touch_->getSetting(SETTING_NOMINAL_OUTPUT_SEQUENCE),
+                                      touch_->getSetting(SETTING_OVERLAP_MS),
+                                      touch_->getSetting(SETTING_SEEKWINDOW_MS), source_rate_);
 }
 
 void TempoProducer::Transpose() {

@@ -696,10 +696,14 @@ bool HttpsDownloadReplace(const std::string& host, const std::string& path, cons
         RemoveQuietly(temporary);
         return false;
     }
-    // The replacement keeps the permissions of the file it replaces (an executable stays one).
+    // The replacement keeps the permissions of the file it replaces (an executable stays one),
+    // and the owner's execute bit if the verifier gave it one.
     std::error_code ec;
     const fs::file_status old = fs::status(target, ec);
-    if (!ec && fs::exists(old)) fs::permissions(temporary, old.permissions(), ec);
+    if (!ec && fs::exists(old)) {
+        const fs::perms given = fs::status(temporary, ec).permissions() & fs::perms::owner_exec;
+        fs::permissions(temporary, old.permissions() | given, ec);
+    }
     // rename() replaces the target in one step: it is never missing or half-written.
     fs::rename(temporary, target, ec);
     if (ec) {

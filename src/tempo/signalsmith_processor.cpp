@@ -59,8 +59,7 @@ int SignalsmithProcessor::LeadInLocked() {
     const auto start = static_cast<int64_t>(StartFrameLocked());
     const int64_t lead = std::min<int64_t>(stretcher_.LeadInFrames(), start);
     if (lead <= 0) return 0;
-    const int64_t frame_bytes = static_cast<int64_t>(channels_) * 4;
-    if (!audio::ChannelSetPosition(source_, (start - lead) * frame_bytes, audio::kPosByte)) {
+    if (!audio::ChannelSetPosition(source_, (start - lead) * FrameBytes(), audio::kPosByte)) {
         return 0;
     }
     return static_cast<int>(lead);

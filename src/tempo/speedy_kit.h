@@ -37,7 +37,8 @@ bool WriteFloat(Stream* stream, const float* samples, int frames);
 int ReadFloat(Stream* stream, float* samples, int max_frames);
 // Makes everything written so far available for reading.
 void Flush(Stream* stream);
-// Input frames written whose output has not been read yet (an estimate within a few ms).
+// Input frames written whose output has not been read yet, counting what sonic holds by what it
+// holds on average (an estimate within a few ms, meant for the position heard).
 double PendingInput(const Stream* stream);
 
 }  // namespace lumen::tempo::speedy

@@ -75,6 +75,8 @@ protected:
     // from the source since.
     double StartFrameLocked() const { return start_frame_; }
     int64_t FramesReadLocked() const { return frames_read_; }
+    // Bytes of one float frame of the source.
+    int64_t FrameBytes() const { return static_cast<int64_t>(channels_) * 4; }
 
     uint32_t source_ = 0;
     uint32_t output_ = 0;
@@ -101,7 +103,6 @@ private:
     // A fresh timeline from the source's current position: empty queue, first mark.
     void StartTimelineLocked();
     double SourceFrameOf(int64_t index) const;
-    int64_t FrameBytes() const { return static_cast<int64_t>(channels_) * 4; }
 
     double start_frame_ = 0.0;
     int64_t frames_read_ = 0;

@@ -144,8 +144,6 @@ YtdlpUpdateOutcome UpdateYtdlp(const YtdlpUpdateSetup& setup, const std::atomic<
         return Stop(outcome, Result::kDownloadFailed,
                     "the download failed (connection, status, redirects or file); the old copy "
                     "is kept");
-    // A replaced copy keeps the permissions of the one before: it must run all the same.
-    fs::permissions(setup.target, fs::perms::owner_exec, fs::perm_options::add, ec);
     outcome.result = Result::kInstalled;
     return outcome;
 }

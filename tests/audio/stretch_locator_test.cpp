@@ -53,13 +53,9 @@ Result Compare(const std::vector<float>& sound, double tempo, int sequence_ms) {
     touch.setSetting(SETTING_USE_AA_FILTER, 0);
     touch.setSetting(SETTING_SEQUENCE_MS, sequence_ms);
     touch.setSetting(SETTING_SEEKWINDOW_MS, sequence_ms == 0 ? 0 : 28);
-    StretchLocator::Sequence sequence;
-    sequence.speed = tempo;
-    sequence.crossfade = touch.getSetting(SETTING_OVERLAP_MS) * kRate / 1000;
-    sequence.run = touch.getSetting(SETTING_NOMINAL_OUTPUT_SEQUENCE);
-    const int64_t seek = touch.getSetting(SETTING_SEEKWINDOW_MS) * kRate / 1000;
-    sequence.wander = std::llround(std::fabs(tempo - 1.0) * static_cast<double>(sequence.run)) +
-                      2 * seek + 2 * sequence.crossfade + 64;
+    const StretchLocator::Sequence sequence = StretchLocator::SequenceOf(
+        tempo, touch.getSetting(SETTING_NOMINAL_OUTPUT_SEQUENCE),
+        touch.getSetting(SETTING_OVERLAP_MS), touch.getSetting(SETTING_SEEKWINDOW_MS), kRate);
 
     StretchLocator locator(2);
     locator.Reset(0);
@@ -101,15 +97,17 @@ Result Compare(const std::vector<float>& sound, double tempo, int sequence_ms) {
     int64_t in_sound = 0;
     constexpr int64_t kNearSilence = 400;  // frames: a crossfade from silence, or into it
     const auto n = static_cast<int64_t>(std::min(positions.size(), truth.size()));
+    // silent_before[i]: frames of digital silence among the first i given out.
+    std::vector<int64_t> silent_before(static_cast<size_t>(n) + 1, 0);
+    for (int64_t j = 0; j < n; ++j)
+        silent_before[j + 1] = silent_before[j] + (out[j * 2] == 0.0f && out[j * 2 + 1] == 0.0f);
     for (int64_t i = 0; i + kRate / 10 < n; ++i) {  // not the fade into the end
         if (truth[i] < 0) continue;
         const double error = std::fabs(positions[i] - truth[i]);
         result.worst = std::max(result.worst, error);
-        bool quiet = false;
-        for (int64_t j = std::max<int64_t>(0, i - kNearSilence);
-             j < std::min(n, i + kNearSilence) && !quiet; ++j)
-            quiet = out[j * 2] == 0.0f && out[j * 2 + 1] == 0.0f;
-        if (quiet) continue;
+        const int64_t from = std::max<int64_t>(0, i - kNearSilence);
+        const int64_t to = std::min(n, i + kNearSilence);
+        if (silent_before[to] > silent_before[from]) continue;  // near silence
         result.worst_in_sound = std::max(result.worst_in_sound, error);
         result.mean_in_sound += error;
         ++in_sound;

@@ -491,17 +491,7 @@ TEST_F(UrlStreamTest, FailuresGiveTheirCodes) {
     EXPECT_EQ(LastError(), kErrorFileOpen);
 
     int port = 0;
-    {
-        const int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        socklen_t len = sizeof addr;
-        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-        port = ntohs(addr.sin_port);
-        close(fd);  // nothing listens there now
-    }
+    close(lumen::testing::ListenOnLoopback(1, &port));  // nothing listens there now
     EXPECT_EQ(CreateUrlStream("http://127.0.0.1:" + std::to_string(port) + "/a.mp3", kStreamDecode),
               0u);
     EXPECT_EQ(LastError(), kErrorFileOpen);

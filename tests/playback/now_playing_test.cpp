@@ -11,6 +11,7 @@
 #include "playlist/playlist.h"
 #include "store/settings_file.h"
 #include "support/fake_shell.h"
+#include "support/fresh_player.h"
 #include "support/temp_folder.h"
 #include "support/wav_writer.h"
 #include "tempo/tempo_processor.h"
@@ -22,11 +23,7 @@ namespace {
 class NowPlayingTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        text::BuildTextTables();
-        text::SetLanguage("en");
-        store::AppSettings() = store::Settings{};
-        playlist::ResetPlaylist();
-        ResetMediaState();
+        lumen::testing::ResetPlayer();
         Ports().ui = &ui;
         ASSERT_TRUE(StartOutput());
         lumen::testing::WriteSineWav(file, 2.0);

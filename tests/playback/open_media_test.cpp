@@ -17,6 +17,7 @@
 #include "store/database.h"
 #include "store/settings_file.h"
 #include "support/fake_shell.h"
+#include "support/fresh_player.h"
 #include "support/process.h"
 #include "support/temp_folder.h"
 #include "support/wav_writer.h"
@@ -32,11 +33,7 @@ using lumen::testing::WriteSineWav;
 class OpenMediaTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        text::BuildTextTables();
-        text::SetLanguage("en");
-        store::AppSettings() = store::Settings{};
-        playlist::ResetPlaylist();
-        ResetMediaState();
+        lumen::testing::ResetPlayer();
         Ports().ui = &ui;
         ASSERT_TRUE(StartOutput());
     }

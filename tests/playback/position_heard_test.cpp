@@ -24,6 +24,7 @@
 #include "support/burst_signal.h"
 #include "support/chirp_signal.h"
 #include "support/fake_shell.h"
+#include "support/fresh_player.h"
 #include "support/temp_folder.h"
 #include "tempo/tempo_processor.h"
 
@@ -66,11 +67,7 @@ constexpr Case kCases[] = {
 class PositionHeardTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        text::BuildTextTables();
-        text::SetLanguage("en");
-        store::AppSettings() = store::Settings{};
-        playlist::ResetPlaylist();
-        ResetMediaState();
+        lumen::testing::ResetPlayer();
         Ports().ui = &ui_;
         ASSERT_TRUE(store::OpenDatabase(folder_ / "player.db"));
         lumen::testing::WriteChirpWav(file_, kFileSeconds, kRate);
@@ -143,7 +140,11 @@ TEST_F(PositionHeardTest, ShownSavedAndAcrossADeviceSwitchTheHeardPosition) {
         int measured = 0;
         for (const Reading& r : readings_) {
             if (r.frame < kRate / 10) continue;  // the start: the window holds silence too
-            const double heard = HeardAt(c, r.frame, r.position);
+            // Bursts are told apart by the steady pace from the start, not by the position under
+            // test (one a whole burst off would otherwise be read as right).
+            const double heard =
+                HeardAt(c, r.frame,
+                        c.bursts ? static_cast<double>(r.frame) / kRate * SpeedOf(c) : r.position);
             if (heard < 0.0) continue;
             worst = std::max(worst, std::fabs(r.position - heard));
             ++measured;
@@ -181,8 +182,9 @@ TEST_F(PositionHeardTest, ShownSavedAndAcrossADeviceSwitchTheHeardPosition) {
         EXPECT_NEAR(first_position, first_heard, 0.02 + c.scatter);
         // Nothing skipped: 40 ms of sound moved the position by 40 ms of the source (SoundTouch
         // plays its first sequence at normal speed, and may be up to that far behind).
-        const double grain = c.engine == tempo::kSoundTouch ? 0.04 * c.rate : 0.0;
-        EXPECT_NEAR(first_position - shown, 0.04 * speed, 0.02 + std::fabs(0.04 * speed - grain));
+        const double slack =
+            c.engine == tempo::kSoundTouch ? std::fabs(0.04 * speed - 0.04 * c.rate) : 0.0;
+        EXPECT_NEAR(first_position - shown, 0.04 * speed, 0.02 + slack);
         StopOutput();
     }
 }

@@ -21,6 +21,7 @@
 #include "speech/speech_queue.h"
 #include "store/settings_file.h"
 #include "support/fake_shell.h"
+#include "support/fresh_player.h"
 #include "support/speech_recorder.h"
 
 namespace lumen::playback {
@@ -31,11 +32,7 @@ const std::string kBook = std::string(LUMEN_SCHEDULER_FIXTURE_DIR) + "/book.m4b"
 class BookChaptersTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        text::BuildTextTables();
-        text::SetLanguage("en");
-        store::AppSettings() = store::Settings{};
-        playlist::ResetPlaylist();
-        ResetMediaState();
+        lumen::testing::ResetPlayer();
         ClearChapters();
         Ports().ui = &ui;
         Ports().load_chapters = [](uint32_t stream) { LoadChapters(stream); };

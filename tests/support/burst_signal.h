@@ -88,9 +88,7 @@ inline double BurstSecondsHeard(const std::vector<float>& mix, int rate, int64_t
     const double after = before + kBurstSpacing;
     if (before < 0.0) return -1.0;
     const double frames_per_second = rate / speed;
-    // Wide enough for a burst and the stretcher's smear, narrow enough to hold only one.
-    const auto half =
-        static_cast<int64_t>(std::min(0.4 * kBurstSpacing * frames_per_second, 0.1 * rate));
+    const int64_t half = BurstHalfWindow(rate, speed);
     const double from =
         BurstCentre(mix, static_cast<double>(at) - (guess - before) * frames_per_second, half,
                     earliest, latest);

@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "playback/media_state.h"
+#include "playback/now_playing.h"
 #include "playback/open_media.h"
 #include "playback/transport.h"
 #include "playlist/playlist.h"
@@ -19,7 +19,7 @@ inline void ConnectPlaylistToPlayback() {
         .open_pending = [] { return playback::OpenPending(); },
         .when_opened =
             [](std::function<void(bool)> next) { playback::WhenOpened(std::move(next)); },
-        .stream_loaded = [] { return playback::Media().output_stream != 0; },
+        .stream_loaded = [] { return playback::HasStream(); },
         .stop = [] { playback::Stop(); },
     });
 }

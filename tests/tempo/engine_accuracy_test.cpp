@@ -294,8 +294,9 @@ TEST_P(EngineAccuracy, EveryPositionReadIsWhatIsBeingHeard) {
         // The start and two seeks: a reading that near them is not measured, the frequency
         // around it being of both sides.
         std::vector<int64_t> jumps = {0};
+        const double starts[] = {0.0, 6.0, 3.0};  // the source second played from at each jump
         render.Render(2.0, 256, read);
-        for (double to : {6.0, 3.0}) {
+        for (double to : {starts[1], starts[2]}) {
             render.Engine().SetPosition(to);
             jumps.push_back(render.Frames());
             render.Render(1.0, 256, read);
@@ -313,8 +314,12 @@ TEST_P(EngineAccuracy, EveryPositionReadIsWhatIsBeingHeard) {
             const int64_t since = *std::prev(next);
             const int64_t until = next == jumps.end() ? render.Frames() : *next;
             const double speed = (c.tempo + 100.0) / 100.0 * c.rate;
+            // The bursts are told apart by where the steady pace puts them, not by the position
+            // under test: one a whole burst off would otherwise be read as right.
+            const double steady = starts[std::prev(next) - jumps.begin()] +
+                                  static_cast<double>(r.frame - since) / kRate * speed;
             const double heard =
-                bursts ? lumen::testing::BurstSecondsHeard(render.Mix(), kRate, r.frame, r.position,
+                bursts ? lumen::testing::BurstSecondsHeard(render.Mix(), kRate, r.frame, steady,
                                                            speed, since, until)
                        : lumen::testing::ChirpSecondsHeard(render.Mix(), kRate, r.frame,
                                                            kToneWindow, r.position, c.rate);

@@ -25,6 +25,7 @@
 #include "store/settings_file.h"
 #include "support/fake_shell.h"
 #include "support/fake_video_surface.h"
+#include "support/fresh_player.h"
 #include "support/speech_recorder.h"
 #include "support/temp_folder.h"
 #include "support/wav_writer.h"
@@ -52,11 +53,7 @@ const std::string kClip = (kFixtures / "clip.mkv").string();
 class VideoEngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        text::BuildTextTables();
-        text::SetLanguage("en");
-        store::AppSettings() = store::Settings{};
-        playlist::ResetPlaylist();
-        playback::ResetMediaState();
+        lumen::testing::ResetPlayer();
         ResetVideoScreen();
         ResetAspectRatio();
         SetVideoOutputsForTesting("null", "null");

@@ -15,6 +15,7 @@
 #include "store/database.h"
 #include "store/settings_file.h"
 #include "support/fake_shell.h"
+#include "support/fresh_player.h"
 #include "support/temp_folder.h"
 #include "support/wav_writer.h"
 #include "youtube/audio_cache.h"
@@ -75,11 +76,7 @@ public:
 class YouTubePlaybackTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        text::BuildTextTables();
-        text::SetLanguage("en");
-        store::AppSettings() = store::Settings{};
-        playlist::ResetPlaylist();
-        playback::ResetMediaState();
+        lumen::testing::ResetPlayer();
         playback::Ports().ui = &ui_;
         ASSERT_TRUE(playback::StartOutput());
         WriteSineWav(media_ / "song.wav", 100.0);
