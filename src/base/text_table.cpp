@@ -97,6 +97,19 @@ std::string LookUpText(const char* key) {
     return key;
 }
 
+std::string LookUpCounted(const char* key, std::initializer_list<long long> numbers) {
+    std::string text = LookUpText(key);
+    std::size_t from = 0;
+    for (long long n : numbers) {
+        const std::size_t at = text.find("%d", from);
+        if (at == std::string::npos) break;
+        const std::string digits = std::to_string(n);
+        text.replace(at, 2, digits);
+        from = at + digits.size();
+    }
+    return text;
+}
+
 std::string LookUpTextUtf8(const char* key) {
     return LookUpText(key);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,9 @@ std::string LookUpText(const char* key);
 inline std::string LookUpText(const std::string& key) {
     return LookUpText(key.c_str());
 }
+// The text for `key` with its "%d" markers filled by `numbers` in order ("Found %d stations"
+// with {3}: "Found 3 stations"). Markers without a number are left as they are.
+std::string LookUpCounted(const char* key, std::initializer_list<long long> numbers);
 // The same text; kept under this name for the speech queue's callers.
 std::string LookUpTextUtf8(const char* key);
 

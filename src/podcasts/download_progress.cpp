@@ -1,7 +1,6 @@
 #include "podcasts/download_progress.h"
 
 #include <algorithm>
-#include <initializer_list>
 
 #include "base/text_table.h"
 
@@ -10,17 +9,6 @@ namespace lumen::podcasts {
 namespace {
 
 constexpr std::uintmax_t kMegabyte = 1024 * 1024;
-
-// A translated format with its "%d" markers filled in order.
-std::string Counted(const char* key, std::initializer_list<long long> numbers) {
-    std::string text = text::LookUpText(key);
-    for (long long n : numbers) {
-        const std::size_t at = text.find("%d");
-        if (at == std::string::npos) break;
-        text.replace(at, 2, std::to_string(n));
-    }
-    return text;
-}
 
 }  // namespace
 
@@ -41,12 +29,12 @@ std::string DownloadProgressText(const DownloadQueueState& state) {
         if (job.length == 0 && job.bytes > 0) length_known = false;
     }
     if (!length_known)
-        return Counted("Downloading %d of %d, %d megabytes",
-                       {place, total, static_cast<long long>(written / kMegabyte)});
+        return text::LookUpCounted("Downloading %d of %d, %d megabytes",
+                                   {place, total, static_cast<long long>(written / kMegabyte)});
     const std::uintmax_t percent =
         length > 0 ? std::min<std::uintmax_t>(written * 100 / length, 100) : 0;
-    return Counted("Downloading %d of %d, %d percent",
-                   {place, total, static_cast<long long>(percent)});
+    return text::LookUpCounted("Downloading %d of %d, %d percent",
+                               {place, total, static_cast<long long>(percent)});
 }
 
 std::string EpisodeDownloadProgressText() {

@@ -37,10 +37,7 @@ std::vector<StationResult> RunDirectorySearch(const DirectorySearch& search) {
 
 std::string SearchOutcomeText(std::size_t count) {
     if (count == 0) return text::LookUpTextUtf8("No stations found");
-    std::string found = text::LookUpTextUtf8("Found %d stations");
-    const std::size_t at = found.find("%d");
-    if (at != std::string::npos) found.replace(at, 2, std::to_string(count));
-    return found;
+    return text::LookUpCounted("Found %d stations", {static_cast<long long>(count)});
 }
 
 std::vector<StreamOption> FindResultStreams(const StationResult& result) {

@@ -82,4 +82,10 @@ int FindAccelerator(int modifiers, int key) {
     return 0;
 }
 
+const Accelerator* FindCommandAccelerator(int command) {
+    for (const Accelerator& a : AcceleratorTable())
+        if (a.command == command) return &a;
+    return nullptr;
+}
+
 }  // namespace lumen

@@ -40,5 +40,7 @@ const std::vector<Accelerator>& AcceleratorTable();
 
 // The command for a key press, or 0.
 int FindAccelerator(int modifiers, int key);
+// The table's entry for a command (its first key), or nullptr.
+const Accelerator* FindCommandAccelerator(int command);
 
 }  // namespace lumen

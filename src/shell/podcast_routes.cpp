@@ -13,9 +13,8 @@ namespace lumen {
 void RegisterPodcastRoutes(Switchboard& s, UiPort& ui) {
     s.commands().Add(
         MakeCommand(cmd::kPodcasts, "Podcasts", [&ui] { ui.OpenDialog(DialogId::kPodcasts); }));
-    s.commands().Add(MakeCommand(cmd::kDownloadProgress, "Download Progress", [] {
-        speech::speak(podcasts::EpisodeDownloadProgressText(), true);
-    }));
+    s.commands().Add(
+        MakeCommand(cmd::kDownloadProgress, "Download Progress", [] { SpeakDownloadProgress(); }));
 
     podcasts::DownloadQueuePorts ports;
     ports.post_finished = [&s](int id, bool success) {
@@ -29,6 +28,10 @@ void RegisterPodcastRoutes(Switchboard& s, UiPort& ui) {
     });
     // Before the database and speech go; the transfers delete their partial files.
     s.AddExitStep("episode downloads", [] { podcasts::ShutdownEpisodeDownloads(); });
+}
+
+void SpeakDownloadProgress() {
+    speech::speak(podcasts::EpisodeDownloadProgressText(), true);
 }
 
 }  // namespace lumen

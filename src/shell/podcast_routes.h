@@ -10,4 +10,8 @@ class UiPort;
 
 void RegisterPodcastRoutes(Switchboard& switchboard, UiPort& ui);
 
+// Says how the episode downloads are going: the Download Progress command, in the main window
+// and in the Podcasts dialog.
+void SpeakDownloadProgress();
+
 }  // namespace lumen

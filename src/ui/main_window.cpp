@@ -25,6 +25,7 @@
 #include "shell/status_text.h"
 #include "speech/speech_queue.h"
 #include "store/settings_file.h"
+#include "ui/accelerator_keys.h"
 #include "ui/accessible_menu.h"
 #include "ui/kit/qt_text.h"
 #include "ui/menu_texts.h"
@@ -62,44 +63,7 @@ int KeyIdFromEvent(int qt_key, quint32 native_scan_code, Qt::KeyboardModifiers m
         for (auto [key, digit] : kShifted)
             if (qt_key == key) return digit;
     }
-    switch (qt_key) {
-        case Qt::Key_Space:
-            return kKeySpace;
-        case Qt::Key_Left:
-            return kKeyLeft;
-        case Qt::Key_Right:
-            return kKeyRight;
-        case Qt::Key_Up:
-            return kKeyUp;
-        case Qt::Key_Down:
-            return kKeyDown;
-        case Qt::Key_Home:
-            return kKeyHome;
-        case Qt::Key_End:
-            return kKeyEnd;
-        case Qt::Key_Backspace:
-            return kKeyBackspace;
-        case Qt::Key_Comma:
-            return kKeyComma;
-        case Qt::Key_Period:
-            return kKeyPeriod;
-        case Qt::Key_BracketLeft:
-            return kKeyBracketLeft;
-        case Qt::Key_BracketRight:
-            return kKeyBracketRight;
-        case Qt::Key_Equal:
-            return kKeyEqual;
-        case Qt::Key_Minus:
-            return kKeyMinus;
-        case Qt::Key_F1:
-            return kKeyF1;
-        case Qt::Key_F11:
-            return kKeyF11;
-        case Qt::Key_Escape:
-            return kKeyEscape;
-        default:
-            return 0;
-    }
+    return NamedKeyId(qt_key);
 }
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {

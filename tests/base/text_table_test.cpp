@@ -77,6 +77,26 @@ TEST_F(TextTableTest, EnglishTextsAndFallbacks) {
     EXPECT_EQ(LookUpTextUtf8("Muted"), "Muted");
 }
 
+TEST_F(TextTableTest, CountedTextsFillTheirMarkersInOrder) {
+    struct Case {
+        const char* language;
+        const char* key;
+        std::initializer_list<long long> numbers;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"en", "Found %d stations", {3}, "Found 3 stations"},
+        {"en", "Downloading %d of %d, %d percent", {2, 5, 43}, "Downloading 2 of 5, 43 percent"},
+        {"en", "Downloading %d episodes, %d skipped", {4}, "Downloading 4 episodes, %d skipped"},
+        {"en", "%d results", {7, 8}, "7 results"},
+        {"en", "Zz %d and %d", {-1, 12}, "Zz -1 and 12"},
+    };
+    for (const Case& c : cases) {
+        SetLanguage(c.language);
+        EXPECT_EQ(LookUpCounted(c.key, c.numbers), c.text) << c.key;
+    }
+}
+
 TEST_F(TextTableTest, RegisterTextRules) {
     RegisterText("de", "Muted", "Stumm");  // unknown language: ignored
     RegisterText("en", nullptr, "x");

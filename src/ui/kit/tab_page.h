@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QString>
+#include <QTabWidget>
 #include <QWidget>
 
 namespace lumen::kit {
@@ -15,5 +16,14 @@ public:
     // `title` is the tab's text, already translated; its mnemonic marker is not part of the name.
     TabPage(QWidget* parent, const QString& object_name, const QString& title);
 };
+
+// Makes a page (a TabPage or a kind of one) and adds its tab to `tabs`: the one `title` is both
+// the tab's text and the page's name, so the two cannot differ.
+template <class Page = TabPage>
+Page* AddTabPage(QTabWidget* tabs, const QString& object_name, const QString& title) {
+    auto* page = new Page(tabs, object_name, title);
+    tabs->addTab(page, title);
+    return page;
+}
 
 }  // namespace lumen::kit

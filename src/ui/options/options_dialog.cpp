@@ -192,14 +192,12 @@ void OptionsDialog::SetDesignSize() {
 
 void OptionsDialog::BuildPage(int index) {
     const OptionPage& page = OptionPages()[static_cast<size_t>(index)];
-    const QString title = Tr(page.title);
-    auto* form = new kit::FormPage(tabs_, page.object_name, title);
+    auto* form = kit::AddTabPage<kit::FormPage>(tabs_, page.object_name, Tr(page.title));
     for (const OptionControl& control : page.controls) {
         QWidget* widget = AddControl(*form, control);
         if (widget != nullptr) bound_.push_back({&control, widget});
     }
     form->Finish();
-    tabs_->addTab(form, title);
     pages_.push_back(form);
 }
 

@@ -13,47 +13,39 @@
 #include <map>
 #include <utility>
 
+#include "base/command_ids.h"
 #include "base/text_table.h"
 #include "base/ui_port.h"
 #include "net/fetch_diagnostics.h"
 #include "playback/chapters.h"
 #include "playlist/playlist.h"
 #include "podcasts/database_subscriptions.h"
-#include "podcasts/download_progress.h"
 #include "podcasts/download_queue.h"
 #include "podcasts/episode_files.h"
 #include "podcasts/episode_lines.h"
 #include "podcasts/feed_credentials.h"
 #include "podcasts/feed_reader.h"
 #include "podcasts/opml.h"
+#include "shell/podcast_routes.h"
 #include "speech/speech_queue.h"
 #include "store/settings_file.h"
+#include "ui/accelerator_keys.h"
+#include "ui/kit/background_task.h"
 #include "ui/kit/list_box.h"
 #include "ui/kit/qt_text.h"
 #include "ui/kit/tab_page.h"
 #include "ui/podcasts/add_podcast_dialog.h"
-#include "ui/podcasts/background_task.h"
 
 namespace lumen::podcasts {
 
 using kit::Q;
+using kit::RunInBackground;
 using kit::Tr;
 using kit::Utf8;
 
 namespace {
 
 constexpr int kMaxSearchCharacters = 255;
-
-// A translated format with its "%d" markers filled in order.
-std::string Counted(const char* key, std::initializer_list<int> numbers) {
-    std::string text = text::LookUpText(key);
-    for (int n : numbers) {
-        const std::size_t at = text.find("%d");
-        if (at == std::string::npos) break;
-        text.replace(at, 2, std::to_string(n));
-    }
-    return text;
-}
 
 void Say(const std::string& text) {
     speech::speak(text, true);
@@ -104,7 +96,7 @@ void PlayEpisodes(std::vector<std::string> urls, std::vector<PodcastChapter> cha
     playlist::ReplacePlaylist(std::move(urls));
     playlist::PlayItem(0, true);
     if (count >= 2)
-        Say(Counted("Playing %d episodes", {count}));
+        Say(text::LookUpCounted("Playing %d episodes", {count}));
     else
         SayText("Playing");
 }
@@ -140,9 +132,9 @@ PodcastsDialog::PodcastsDialog(UiPort& ui, QWidget* parent)
     auto* refresh = new QShortcut(QKeySequence(Qt::Key_F5), this);
     connect(refresh, &QShortcut::activated, this, [this] { Refresh(); });
     // The main window's key for the download progress works here too; a held key says it once.
-    auto* progress = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D), this);
+    auto* progress = new QShortcut(CommandKeys(cmd::kDownloadProgress), this);
     progress->setAutoRepeat(false);
-    connect(progress, &QShortcut::activated, this, [this] { SpeakDownloadProgress(); });
+    connect(progress, &QShortcut::activated, this, [] { SpeakDownloadProgress(); });
 
     choose_opml_file = [this](bool save) {
         const QString filter = "OPML (*.opml *.xml)";
@@ -157,7 +149,7 @@ PodcastsDialog::PodcastsDialog(UiPort& ui, QWidget* parent)
 }
 
 void PodcastsDialog::BuildSubscriptionsTab() {
-    auto* page = new kit::TabPage(tabs_, "subscriptionsPage", Tr("Subscriptions"));
+    auto* page = kit::AddTabPage(tabs_, "subscriptionsPage", Tr("Subscriptions"));
     auto* columns = new QHBoxLayout;
     auto* left = new QVBoxLayout;
     subscriptions_list_ = new kit::ListBox(page, "subscriptionList", QString());
@@ -189,7 +181,6 @@ void PodcastsDialog::BuildSubscriptionsTab() {
                   [this] { DownloadAll(); });
     AddPageButton(buttons, page, "refreshButton", Tr("&Refresh"), [this] { Refresh(); });
     layout->addLayout(buttons);
-    tabs_->addTab(page, Tr("Subscriptions"));
 
     subscriptions_list_->OnActivate([this](int) { LoadSelectedSubscription(); });
     subscriptions_list_->OnKey(Qt::Key_Delete, Qt::NoModifier, [this] {
@@ -210,7 +201,7 @@ void PodcastsDialog::BuildSubscriptionsTab() {
 }
 
 void PodcastsDialog::BuildSearchTab() {
-    auto* page = new kit::TabPage(tabs_, "searchPage", Tr("Search"));
+    auto* page = kit::AddTabPage(tabs_, "searchPage", Tr("Search"));
     auto* layout = new QVBoxLayout(page);
     auto* search_row = new QHBoxLayout;
     search_edit_ = new QLineEdit(page);
@@ -235,7 +226,6 @@ void PodcastsDialog::BuildSearchTab() {
                   [this] { ImportOpmlFile(); });
     AddPageButton(buttons, page, "addUrlButton", Tr("&Add URL..."), [this] { AddUrl(); });
     layout->addLayout(buttons);
-    tabs_->addTab(page, Tr("Search"));
 
     OnEnter(search_edit_, [this] { Search(); });
     results_list_->OnActivate([this](int) { Preview(); });
@@ -320,7 +310,7 @@ void PodcastsDialog::LoadEpisodes(const std::string& feed_url, bool focus_episod
             if (focus_episodes) episodes_list_->setFocus();
             episodes_list_->SetCurrent(0);
             ShowDescription(0);
-            Say(Counted("%d episodes", {static_cast<int>(episodes_.size())}));
+            Say(text::LookUpCounted("%d episodes", {static_cast<int>(episodes_.size())}));
         });
 }
 
@@ -438,13 +428,9 @@ void PodcastsDialog::Download(const std::vector<int>& rows, bool all) {
     }
     EpisodeDownloads().EnqueueDownloads(plan.jobs);
     if (plan.skipped > 0)
-        Say(Counted("Downloading %d episodes, %d skipped", {jobs, plan.skipped}));
+        Say(text::LookUpCounted("Downloading %d episodes, %d skipped", {jobs, plan.skipped}));
     else
-        Say(Counted("Downloading %d episodes", {jobs}));
-}
-
-void PodcastsDialog::SpeakDownloadProgress() {
-    Say(EpisodeDownloadProgressText());
+        Say(text::LookUpCounted("Downloading %d episodes", {jobs}));
 }
 
 void PodcastsDialog::ExportOpmlFile() {
@@ -482,7 +468,7 @@ void PodcastsDialog::Search() {
             results_list_->SetLines(lines);
             results_list_->setFocus();
             results_list_->SetCurrent(0);
-            Say(Counted("%d results", {static_cast<int>(results_.size())}));
+            Say(text::LookUpCounted("%d results", {static_cast<int>(results_.size())}));
         });
 }
 

@@ -61,8 +61,6 @@ public:
     void PlaySelectedEpisodes();
     void DownloadSelected();
     void DownloadAll();
-    // Ctrl+Shift+D: how far the episode downloads have come.
-    void SpeakDownloadProgress();
     void ExportOpmlFile();
     void Search();
     void Preview();

@@ -104,7 +104,7 @@ RadioDialog::~RadioDialog() {
 }
 
 void RadioDialog::BuildFavoritesTab() {
-    auto* page = new kit::TabPage(tabs_, "favoritesPage", Tr("Favorites"));
+    auto* page = kit::AddTabPage(tabs_, "favoritesPage", Tr("Favorites"));
     auto* layout = new QVBoxLayout(page);
     favorites_ = new kit::ListBox(page, "favoritesList", Tr("Favorites"));
     layout->addWidget(favorites_, 1);
@@ -118,7 +118,6 @@ void RadioDialog::BuildFavoritesTab() {
     connect(add_button_, &QPushButton::clicked, this, [this] { AddStation(); });
     connect(import, &QPushButton::clicked, this, [this] { ImportFile(); });
     connect(export_button, &QPushButton::clicked, this, [this] { ExportFile(); });
-    tabs_->addTab(page, Tr("Favorites"));
 
     favorites_->OnActivate([](int row) { PlayFavorite(row); });
     favorites_->OnKey(Qt::Key_F2, Qt::NoModifier, [this] {
@@ -149,7 +148,7 @@ void RadioDialog::BuildFavoritesTab() {
 }
 
 void RadioDialog::BuildSearchTab() {
-    auto* page = new kit::TabPage(tabs_, "searchPage", Tr("Search"));
+    auto* page = kit::AddTabPage(tabs_, "searchPage", Tr("Search"));
     auto* layout = new QVBoxLayout(page);
 
     source_ = new kit::ComboBox(page, "sourceBox", kit::WithoutMnemonic(Tr("&Source:")));
@@ -188,7 +187,6 @@ void RadioDialog::BuildSearchTab() {
     QHBoxLayout* row = ButtonRowOf(layout);
     QPushButton* add = AddPageButton(page, row, "addResultButton", Tr("Add to &Favorites"));
     connect(add, &QPushButton::clicked, this, [this] { AddSelectedResult(); });
-    tabs_->addTab(page, Tr("Search"));
 
     connect(source_, &QComboBox::currentIndexChanged, this, [this] { UpdateCountryControls(); });
     results_list_->OnActivate([this](int row) { PlayResult(row); });

@@ -3,13 +3,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <algorithm>
-#include <cstdio>
-#include <mutex>
 
 #include "base/text_table.h"
 #include "speech/speech_queue.h"
 #include "store/settings.h"
 #include "store/settings_file.h"
+#include "ui/kit/background_task.h"
 #include "ui/kit/list_box.h"
 #include "ui/kit/qt_text.h"
 #include "youtube/audio_cache.h"
@@ -28,20 +27,10 @@ QPointer<YouTubeDialog> g_open;
 constexpr int kMaxQueryCharacters = 512;
 
 void SayCount(const char* key, std::size_t count) {
-    char text[64];
-    std::snprintf(text, sizeof text, text::LookUpText(key).c_str(), static_cast<int>(count));
-    speech::speak(text, true);
+    speech::speak(text::LookUpCounted(key, {static_cast<long long>(count)}), true);
 }
 
 }  // namespace
-
-// One piece of work on a worker. The window lets go of it when it closes; the worker then
-// drops its result.
-struct YouTubeDialog::Job {
-    std::mutex lock;
-    YouTubeDialog* window = nullptr;
-    std::atomic<bool> cancel{false};
-};
 
 YouTubeDialog::YouTubeDialog(QWidget* parent, std::function<void(const std::string& id)> play)
     : kit::Dialog(parent, "youTubeDialog", Tr("YouTube")), play_(std::move(play)) {
@@ -69,11 +58,7 @@ YouTubeDialog::~YouTubeDialog() {
 
 void YouTubeDialog::CancelWork() {
     if (!working_) return;
-    {
-        std::lock_guard lock(working_->lock);
-        working_->window = nullptr;
-        working_->cancel = true;
-    }
+    *working_ = true;
     working_.reset();
 }
 
@@ -83,22 +68,14 @@ std::string YouTubeDialog::ApiKey() const {
 
 void YouTubeDialog::RunJob(std::function<SearchPage(const std::atomic<bool>& cancel)> fetch,
                            std::function<void(SearchPage)> done) {
-    auto job = std::make_shared<Job>();
-    job->window = this;
-    working_ = job;
-    workers_.Start(
-        [job, fetch = std::move(fetch), done = std::move(done)](const StopSignal&) mutable {
-            SearchPage page = fetch(job->cancel);
-            std::lock_guard lock(job->lock);
-            if (job->window == nullptr) return;
-            YouTubeDialog* window = job->window;
-            QMetaObject::invokeMethod(
-                window,
-                [window, job, done = std::move(done), page = std::move(page)]() mutable {
-                    if (window->working_ == job) window->working_ = nullptr;
-                    done(std::move(page));
-                },
-                Qt::QueuedConnection);
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    working_ = cancel;
+    kit::RunInBackground<SearchPage>(
+        this, [cancel, fetch = std::move(fetch)] { return fetch(*cancel); },
+        [this, cancel, done = std::move(done)](SearchPage page) {
+            if (working_ != cancel) return;  // cancelled: Escape, a new search, or closing
+            working_.reset();
+            done(std::move(page));
         });
 }
 

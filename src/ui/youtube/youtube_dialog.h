@@ -4,11 +4,11 @@
 #pragma once
 
 #include <QPointer>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
 
-#include "base/worker_threads.h"
 #include "ui/kit/dialog.h"
 #include "youtube/youtube_search.h"
 
@@ -34,9 +34,8 @@ public:
     bool Working() const { return working_ != nullptr; }
 
 private:
-    struct Job;
     // Runs `fetch` on a worker; `done` gets the page on this window's thread, unless the window
-    // closed first.
+    // closed or the work was cancelled first.
     void RunJob(std::function<SearchPage(const std::atomic<bool>& cancel)> fetch,
                 std::function<void(SearchPage)> done);
     // The worker's result will be dropped and its yt-dlp ended.
@@ -51,10 +50,8 @@ private:
     QLineEdit* edit_ = nullptr;
     kit::ListBox* list_ = nullptr;
     QPushButton* load_more_ = nullptr;
-    std::shared_ptr<Job> working_;
-    // Last member: a closed window's workers stop on their cancel and are joined before the
-    // window goes (a worker left running could outlive the program's own data at exit).
-    WorkerThreads workers_;
+    // The cancel flag of the work under way; a result is taken only while its flag is still here.
+    std::shared_ptr<std::atomic<bool>> working_;
 };
 
 // Opens the window, or brings the open one forward.

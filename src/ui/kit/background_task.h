@@ -1,7 +1,8 @@
 // Network work of a dialog, off the user-interface thread: `work` runs on Qt's global thread
 // pool (which the application waits for when it ends), and `deliver` runs afterwards on the
 // user-interface thread with its result, unless `receiver` is gone by then. The caller drops
-// results it no longer wants (after Escape, or a newer request) by its own request number.
+// results it no longer wants (after Escape, or a newer request) by its own request number or
+// cancel flag.
 #pragma once
 
 #include <QCoreApplication>
@@ -12,7 +13,7 @@
 #include <memory>
 #include <utility>
 
-namespace lumen::podcasts {
+namespace lumen::kit {
 
 template <class Result>
 void RunInBackground(QObject* receiver, std::function<Result()> work,
@@ -30,4 +31,4 @@ void RunInBackground(QObject* receiver, std::function<Result()> work,
         });
 }
 
-}  // namespace lumen::podcasts
+}  // namespace lumen::kit
